@@ -1,0 +1,89 @@
+#pragma once
+// The console the programs call: the operations of the PC text screen and
+// keyboard over a screen model and a terminal. Out-of-range arguments go to
+// the failure hook the program installs (the reader ends the run there);
+// without a hook such a call changes nothing.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "line_editor.h"
+#include "screen_model.h"
+#include "terminal.h"
+
+namespace console {
+
+enum class Fault { Row, Column, Foreground, Background, ScrollWindow };
+
+// Called for an out-of-range argument, with the call site of the operation.
+// A hook that returns lets the call do nothing.
+using FailureHook = std::function<void(Fault, std::source_location)>;
+
+struct ConsoleSettings {
+  int windowTop = 1;
+  int windowBottom = kRows;
+  bool cursorVisible = true;
+  bool breakCheck = false;
+
+  static ConsoleSettings Reader() { return {1, 24, false, false}; }
+  static ConsoleSettings Appform() { return {1, 25, true, true}; }
+};
+
+class Console {
+ public:
+  // `model` carries the start state the backend found (cursor position).
+  Console(Terminal& terminal, ConsoleSettings settings, ScreenModel model = {});
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void SetFailureHook(FailureHook hook) { failureHook_ = std::move(hook); }
+
+  void ClearWindow();
+  void SetColours(std::optional<int> foreground, std::optional<int> background,
+                  std::source_location where = std::source_location::current());
+  void MoveCursor(std::optional<int> row, std::optional<int> column,
+                  std::source_location where = std::source_location::current());
+  void ShowCursor(bool visible);
+  void SetScrollWindow(int top, int bottom, std::source_location where = std::source_location::current());
+  void WriteText(std::string_view text);
+  void WriteTextLine(std::string_view text);
+  std::string PollKey();
+  std::uint8_t WaitKey();
+  std::string ReadLineEcho();
+  void LoadScreenImage(std::span<const ScreenCell, kCellCount> cells);
+
+  // PollKey until a key string arrives, blocking meanwhile.
+  std::string WaitKeyString();
+  // Drops every key already typed.
+  void DiscardTypeAhead();
+  // Makes the terminal show the model now.
+  void Present();
+  // Writes plain text at the cursor as standard output shows it (keeps the
+  // cells' colours; CR, LF; LF on row 25 scrolls the whole screen).
+  void WritePlain(std::string_view text);
+  // Shows the cursor and restores the terminal; also done by the destructor.
+  void Close();
+
+  const ScreenModel& Model() const { return model_; }
+
+ private:
+  void Fail(Fault fault, std::source_location where);
+  void BreakCheck();
+  [[noreturn]] void EndWithBreak();
+  TerminalInput NextInput(std::chrono::milliseconds timeout);
+
+  Terminal& terminal_;
+  ConsoleSettings settings_;
+  ScreenModel model_;
+  EntryBuffer entry_;
+  FailureHook failureHook_;
+  bool closed_ = false;
+  bool lastPollEmpty_ = false;
+};
+
+}  // namespace console

@@ -1,0 +1,43 @@
+#pragma once
+// The one interface between the console and whatever shows the screen and
+// delivers keys: the real terminal backend, or a scripted one in tests.
+#include <chrono>
+#include <string>
+
+#include "screen_model.h"
+
+namespace console {
+
+struct TerminalInput {
+  enum class Kind {
+    None,   // nothing arrived within the timeout
+    Key,    // `key` holds a key string of 1 or 2 bytes
+    Break,  // the break key (or an interrupt signal)
+  };
+  Kind kind = Kind::None;
+  std::string key;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Makes what the user sees equal to the model, in one write. Afterwards the
+  // model's pending effects (beeps, scrolls) are cleared by the caller.
+  virtual void Present(const ScreenModel& model) = 0;
+
+  // Next input; waits at most `timeout` (zero: does not wait; negative: waits
+  // as long as it takes). Waiting blocks in the kernel.
+  virtual TerminalInput Read(std::chrono::milliseconds timeout) = 0;
+
+  // Drops every key typed ahead.
+  virtual void DiscardTypeAhead() = 0;
+
+  // Restores the terminal as the program found it (modes, colours, cursor
+  // shown); the last picture stays. Called once, when the console closes.
+  virtual void Close(const ScreenModel& model) = 0;
+
+  static constexpr std::chrono::milliseconds kForever{-1};
+};
+
+}  // namespace console

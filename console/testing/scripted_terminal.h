@@ -1,0 +1,53 @@
+#pragma once
+// A terminal for in-process tests: keys come from a script, and every
+// Present keeps a copy of the model so tests can inspect what was on view.
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../terminal.h"
+
+namespace console::testing {
+
+// Thrown when a program waits for a key and the script has none left.
+struct ScriptExhausted {};
+
+class ScriptedTerminal : public Terminal {
+ public:
+  ScriptedTerminal() = default;
+
+  // Queues one key string (1 or 2 bytes), or several plain characters.
+  void Type(std::string_view keyString);
+  void TypeCharacters(std::string_view characters);
+  void TypeExtended(int scanCode);
+  void TypeBreak();
+
+  void Present(const ScreenModel& model) override;
+  TerminalInput Read(std::chrono::milliseconds timeout) override;
+  void DiscardTypeAhead() override;
+  void Close(const ScreenModel& model) override;
+
+  // What was on view at the last Present, and how often Present was called.
+  const ScreenModel& Shown() const { return shown_; }
+  int PresentCount() const { return presents_; }
+  int BeepCount() const { return beeps_; }
+  bool Closed() const { return closed_; }
+  std::size_t KeysLeft() const { return script_.size(); }
+  int DiscardCount() const { return discards_; }
+  // Models as presented, in order, when recording is on.
+  void RecordPresents(bool on) { recording_ = on; }
+  const std::vector<ScreenModel>& Presented() const { return presented_; }
+
+ private:
+  std::deque<TerminalInput> script_;
+  ScreenModel shown_;
+  std::vector<ScreenModel> presented_;
+  bool recording_ = false;
+  int presents_ = 0;
+  int beeps_ = 0;
+  int discards_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace console::testing
