@@ -76,6 +76,7 @@ class Console {
   void BreakCheck();
   [[noreturn]] void EndWithBreak();
   TerminalInput NextInput(std::chrono::milliseconds timeout);
+  void Changed();
 
   Terminal& terminal_;
   ConsoleSettings settings_;
@@ -84,6 +85,7 @@ class Console {
   FailureHook failureHook_;
   bool closed_ = false;
   bool lastPollEmpty_ = false;
+  bool dirty_ = true;
 };
 
 }  // namespace console

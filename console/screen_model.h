@@ -31,7 +31,7 @@ class ScreenModel {
   ScreenModel();
 
   // --- state ---
-  const ScreenCell& Cell(int row, int column) const { return cells_[CellIndex(row, column)]; }
+  const ScreenCell& Cell(int row, int column) const { return cells_[static_cast<std::size_t>(CellIndex(row, column))]; }
   std::span<const ScreenCell, kCellCount> Cells() const { return cells_; }
   // A cell is untouched while it still shows whatever the terminal held when
   // the program started: the model calls it a blank in attribute 7.
@@ -76,8 +76,10 @@ class ScreenModel {
   // LF on row 25 scrolls the whole screen.
   void WritePlain(std::string_view text);
 
-  // Places the cursor where the terminal reported it at start-up.
+  // Start-up: the cursor where the terminal reported it, and the program's
+  // window, without the cursor move that SetScrollWindow makes.
   void PlaceStartCursor(int row, int column);
+  bool SetStartWindow(int top, int bottom);
 
   bool RowValid(int row) const;
 

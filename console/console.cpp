@@ -1,0 +1,175 @@
+#include "console.h"
+
+#include "break_request.h"
+#include "program_end.h"
+
+// Every operation changes the model; the terminal catches up in one flush
+// just before the program looks for a key, so whatever an operation changed
+// is on view before the program waits.
+
+namespace console {
+namespace {
+// A PollKey that finds nothing twice running, with nothing drawn between, is
+// a program polling in a loop: let it wait in the kernel for a while instead
+// of spinning. A key still arrives at once.
+constexpr std::chrono::milliseconds kIdlePollWait{250};
+}  // namespace
+
+Console::Console(Terminal& terminal, ConsoleSettings settings, ScreenModel model)
+    : terminal_(terminal), settings_(settings), model_(std::move(model)) {
+  model_.SetStartWindow(settings_.windowTop, settings_.windowBottom);
+  model_.ShowCursor(settings_.cursorVisible);
+  model_.SetColours(7, 0);
+}
+
+Console::~Console() {
+  try {
+    Close();
+  } catch (...) {
+    // The terminal is gone; nothing more can be restored.
+  }
+}
+
+void Console::Close() {
+  if (closed_) return;
+  closed_ = true;
+  model_.ShowCursor(true);
+  terminal_.Close(model_);
+}
+
+void Console::Fail(Fault fault, std::source_location where) {
+  if (failureHook_) failureHook_(fault, where);
+}
+
+void Console::Changed() { lastPollEmpty_ = false; dirty_ = true; }
+
+void Console::ClearWindow() {
+  model_.ClearWindow();
+  Changed();
+}
+
+void Console::SetColours(std::optional<int> foreground, std::optional<int> background, std::source_location where) {
+  if (foreground && (*foreground < 0 || *foreground > 31)) return Fail(Fault::Foreground, where);
+  if (background && (*background < 0 || *background > 15)) return Fail(Fault::Background, where);
+  if (foreground) model_.SetForeground(*foreground);
+  if (background) model_.SetBackground(*background);
+}
+
+void Console::MoveCursor(std::optional<int> row, std::optional<int> column, std::source_location where) {
+  if (row && !model_.RowValid(*row)) return Fail(Fault::Row, where);
+  if (column && (*column < 1 || *column > kColumns)) return Fail(Fault::Column, where);
+  if (row) model_.MoveCursorRow(*row);
+  if (column) model_.MoveCursorColumn(*column);
+  Changed();
+}
+
+void Console::ShowCursor(bool visible) {
+  model_.ShowCursor(visible);
+  Changed();
+}
+
+void Console::SetScrollWindow(int top, int bottom, std::source_location where) {
+  if (!model_.SetScrollWindow(top, bottom)) return Fail(Fault::ScrollWindow, where);
+  Changed();
+}
+
+void Console::WriteText(std::string_view text) {
+  model_.WriteText(text);
+  Changed();
+}
+
+void Console::WriteTextLine(std::string_view text) {
+  model_.WriteTextLine(text);
+  Changed();
+  BreakCheck();
+}
+
+void Console::WritePlain(std::string_view text) {
+  model_.WritePlain(text);
+  Changed();
+}
+
+void Console::LoadScreenImage(std::span<const ScreenCell, kCellCount> cells) {
+  model_.LoadScreenImage(cells);
+  Changed();
+}
+
+void Console::Present() {
+  terminal_.Present(model_);
+  model_.ClearPendingEffects();
+  dirty_ = false;
+}
+
+TerminalInput Console::NextInput(std::chrono::milliseconds timeout) {
+  if (dirty_) Present();
+  TerminalInput input = terminal_.Read(timeout);
+  if (input.kind == TerminalInput::Kind::Break) RequestBreak();
+  return input;
+}
+
+std::string Console::PollKey() {
+  for (;;) {
+    const TerminalInput input = NextInput(lastPollEmpty_ ? kIdlePollWait : std::chrono::milliseconds{0});
+    switch (input.kind) {
+      case TerminalInput::Kind::Key:
+        lastPollEmpty_ = false;
+        return input.key;
+      case TerminalInput::Kind::Break:
+        continue;  // taken and dropped; look for a key behind it
+      case TerminalInput::Kind::None:
+        lastPollEmpty_ = true;
+        return {};
+    }
+  }
+}
+
+std::string Console::WaitKeyString() {
+  for (;;) {
+    const TerminalInput input = NextInput(Terminal::kForever);
+    if (input.kind == TerminalInput::Kind::Key) return input.key;
+  }
+}
+
+std::uint8_t Console::WaitKey() {
+  for (;;) {
+    const TerminalInput input = NextInput(Terminal::kForever);
+    if (input.kind == TerminalInput::Kind::Break) return 0;
+    if (input.kind == TerminalInput::Kind::Key) {
+      return input.key.size() == 2 ? std::uint8_t{0} : static_cast<std::uint8_t>(input.key[0]);
+    }
+  }
+}
+
+std::string Console::ReadLineEcho() {
+  entry_.Begin();
+  for (bool ended = false; !ended;) {
+    const TerminalInput input = NextInput(Terminal::kForever);
+    if (input.kind == TerminalInput::Kind::None) continue;
+    if (input.kind == TerminalInput::Kind::Key) {
+      ended = entry_.Take(input.key, model_);
+      Changed();
+    }
+    BreakCheck();
+  }
+  return entry_.Text();
+}
+
+void Console::DiscardTypeAhead() { terminal_.DiscardTypeAhead(); }
+
+void Console::BreakCheck() {
+  if (!settings_.breakCheck || !BreakRequested()) return;
+  EndWithBreak();
+}
+
+void Console::EndWithBreak() {
+  ClearBreakRequest();
+  terminal_.DiscardTypeAhead();
+  model_.EchoGlyph('^');
+  model_.EchoGlyph('C');
+  model_.EchoLineEnd();
+  Changed();
+  Present();
+  throw ProgramEnd{255};
+}
+
+}  // namespace console

@@ -1,0 +1,258 @@
+#include "screen_model.h"
+
+#include <algorithm>
+#include <utility>
+
+// Writing is deferred-wrap: a glyph written into column 80 leaves the cursor
+// in the state "column 81", and only the next glyph moves to the next row
+// (scrolling the window on its bottom row). Row 25 may lie outside the
+// window; it never scrolls then, but a new line on it scrolls the window.
+
+namespace console {
+namespace {
+constexpr int kMaxPendingBeeps = 1000;
+constexpr ScreenCell Blank(std::uint8_t attribute) { return ScreenCell{32, attribute}; }
+}  // namespace
+
+ScreenModel::ScreenModel() {
+  cells_.fill(Blank(7));
+  untouched_.set();
+}
+
+void ScreenModel::ClearPendingEffects() {
+  pendingBeeps_ = 0;
+  pendingScrolls_.clear();
+  scrollsOverflowed_ = false;
+}
+
+bool ScreenModel::RowValid(int row) const {
+  if (RowInsideWindow(row)) return true;
+  return row == kRows && windowBottom_ < kRows;
+}
+
+void ScreenModel::SetCell(int row, int column, ScreenCell cell) {
+  const int index = CellIndex(row, column);
+  cells_[static_cast<std::size_t>(index)] = cell;
+  untouched_.reset(static_cast<std::size_t>(index));
+}
+
+void ScreenModel::BlankRow(int row, std::uint8_t attribute) {
+  for (int column = 1; column <= kColumns; ++column) SetCell(row, column, Blank(attribute));
+}
+
+void ScreenModel::ClearWindow() {
+  for (int row = windowTop_; row <= windowBottom_; ++row) BlankRow(row, attribute_);
+  if (windowBottom_ < kRows) BlankRow(kRows, attribute_);
+  cursorRow_ = windowTop_;
+  cursorColumn_ = 1;
+}
+
+bool ScreenModel::SetForeground(int foreground) {
+  if (foreground < 0 || foreground > 31) return false;
+  foreground_ = foreground;
+  attribute_ = AttributeFor(foreground_, background_);
+  return true;
+}
+
+bool ScreenModel::SetBackground(int background) {
+  if (background < 0 || background > 15) return false;
+  background_ = background;
+  attribute_ = AttributeFor(foreground_, background_);
+  return true;
+}
+
+bool ScreenModel::SetColours(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) return false;
+  return SetForeground(foreground) && SetBackground(background);
+}
+
+bool ScreenModel::MoveCursorRow(int row) {
+  if (!RowValid(row)) return false;
+  cursorRow_ = row;
+  return true;
+}
+
+bool ScreenModel::MoveCursorColumn(int column) {
+  if (column < 1 || column > kColumns) return false;
+  cursorColumn_ = column;
+  return true;
+}
+
+bool ScreenModel::MoveCursor(int row, int column) {
+  if (!RowValid(row) || column < 1 || column > kColumns) return false;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+  return true;
+}
+
+bool ScreenModel::SetStartWindow(int top, int bottom) {
+  if (top < 1 || top > bottom || bottom > kRows) return false;
+  windowTop_ = top;
+  windowBottom_ = bottom;
+  return true;
+}
+
+bool ScreenModel::SetScrollWindow(int top, int bottom) {
+  if (!SetStartWindow(top, bottom)) return false;
+  cursorRow_ = top;
+  cursorColumn_ = 1;
+  return true;
+}
+
+void ScreenModel::PlaceStartCursor(int row, int column) {
+  cursorRow_ = std::clamp(row, 1, kRows);
+  cursorColumn_ = std::clamp(column, 1, kColumns);
+}
+
+void ScreenModel::ScrollUp(int top, int bottom, std::uint8_t fillAttribute) {
+  for (int row = top; row < bottom; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const auto to = static_cast<std::size_t>(CellIndex(row, column));
+      const auto from = static_cast<std::size_t>(CellIndex(row + 1, column));
+      cells_[to] = cells_[from];
+      untouched_[to] = untouched_[from];
+    }
+  }
+  BlankRow(bottom, fillAttribute);
+
+  if (scrollsOverflowed_) return;
+  if (!pendingScrolls_.empty() && pendingScrolls_.back().top == top && pendingScrolls_.back().bottom == bottom) {
+    ++pendingScrolls_.back().lines;
+  } else if (pendingScrolls_.size() < kMaxScrollRecords) {
+    pendingScrolls_.push_back({top, bottom, 1});
+  } else {
+    pendingScrolls_.clear();
+    scrollsOverflowed_ = true;
+  }
+}
+
+void ScreenModel::NewLine() {
+  cursorColumn_ = 1;
+  const bool onBottom = cursorRow_ == windowBottom_;
+  const bool onRow25Outside = cursorRow_ == kRows && windowBottom_ < kRows;
+  if (onBottom || onRow25Outside) {
+    ScrollUp(windowTop_, windowBottom_, attribute_);
+    cursorRow_ = windowBottom_;
+  } else {
+    ++cursorRow_;
+  }
+}
+
+void ScreenModel::PutGlyph(std::uint8_t character) {
+  if (cursorColumn_ > kColumns) NewLine();
+  SetCell(cursorRow_, cursorColumn_, ScreenCell{character, attribute_});
+  ++cursorColumn_;
+}
+
+void ScreenModel::WriteText(std::string_view text) {
+  if (text.empty()) return;
+  const int free = kColumns - (cursorColumn_ - 1);
+  if (cursorColumn_ != 1 && std::cmp_greater(text.size(), free)) NewLine();
+
+  for (const char byte : text) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    switch (code) {
+      case 7:
+        pendingBeeps_ = std::min(pendingBeeps_ + 1, kMaxPendingBeeps);
+        break;
+      case 9:
+        do {
+          PutGlyph(32);
+        } while ((cursorColumn_ - 1) % 8 != 0);
+        break;
+      case 10:
+      case 13:
+        NewLine();
+        break;
+      case 11:
+        cursorRow_ = windowTop_;
+        cursorColumn_ = 1;
+        break;
+      case 12:
+        for (int row = windowTop_; row <= windowBottom_; ++row) BlankRow(row, attribute_);
+        cursorRow_ = windowTop_;
+        cursorColumn_ = 1;
+        break;
+      case 28:
+        if (cursorColumn_ < kColumns) {
+          ++cursorColumn_;
+        } else if (RowInsideWindow(cursorRow_) && cursorRow_ < windowBottom_) {
+          ++cursorRow_;
+          cursorColumn_ = 1;
+        }
+        break;
+      case 29:
+        if (cursorColumn_ > 1) {
+          cursorColumn_ = std::min(cursorColumn_ - 1, kColumns);
+        } else if (RowInsideWindow(cursorRow_) && cursorRow_ > windowTop_) {
+          --cursorRow_;
+          cursorColumn_ = kColumns;
+        }
+        break;
+      case 30:
+        if (RowInsideWindow(cursorRow_) && cursorRow_ > windowTop_) --cursorRow_;
+        break;
+      case 31:
+        if (RowInsideWindow(cursorRow_) && cursorRow_ < windowBottom_) ++cursorRow_;
+        break;
+      default:
+        PutGlyph(code);
+        break;
+    }
+  }
+}
+
+void ScreenModel::WriteTextLine(std::string_view text) {
+  WriteText(text);
+  NewLine();
+}
+
+void ScreenModel::LoadScreenImage(std::span<const ScreenCell, kCellCount> cells) {
+  std::copy(cells.begin(), cells.end(), cells_.begin());
+  untouched_.reset();
+}
+
+void ScreenModel::EchoGlyph(std::uint8_t character) {
+  if (cursorColumn_ > kColumns) NewLine();
+  SetCell(cursorRow_, cursorColumn_, ScreenCell{character, attribute_});
+  ++cursorColumn_;
+  if (cursorColumn_ > kColumns) NewLine();
+}
+
+void ScreenModel::EchoBackspace() {
+  if (cursorColumn_ > 1) cursorColumn_ = std::min(cursorColumn_ - 1, kColumns);
+}
+
+void ScreenModel::EchoLineEnd() { NewLine(); }
+
+void ScreenModel::WritePlain(std::string_view text) {
+  auto lineFeed = [this] {
+    if (cursorRow_ == kRows) {
+      ScrollUp(1, kRows, Cell(cursorRow_, std::min(cursorColumn_, kColumns)).attribute);
+    } else {
+      ++cursorRow_;
+    }
+  };
+  for (const char byte : text) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code == 13) {
+      cursorColumn_ = 1;
+    } else if (code == 10) {
+      lineFeed();
+    } else if (code == 7) {
+      pendingBeeps_ = std::min(pendingBeeps_ + 1, kMaxPendingBeeps);
+    } else if (code == 8) {
+      if (cursorColumn_ > 1) cursorColumn_ = std::min(cursorColumn_ - 1, kColumns);
+    } else {
+      if (cursorColumn_ > kColumns) {
+        cursorColumn_ = 1;
+        lineFeed();
+      }
+      const std::uint8_t kept = Cell(cursorRow_, cursorColumn_).attribute;
+      SetCell(cursorRow_, cursorColumn_, ScreenCell{code, kept});
+      ++cursorColumn_;
+    }
+  }
+}
+
+}  // namespace console
