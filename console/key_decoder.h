@@ -1,0 +1,90 @@
+#pragma once
+// Turns the bytes a terminal sends into the PC's key strings.
+//
+// The decoder is a pure state machine: bytes go in, inputs come out, and no
+// clock is involved. A lone Esc and the start of an escape sequence look the
+// same until more bytes arrive, so the decoder says when it is holding such a
+// partial sequence (`HoldingPartial`) and the caller, who owns the clock,
+// calls `Expire` when no byte followed within the Esc timeout. What a held
+// prefix means on expiry: ESC alone is the Esc key, ESC O is Alt+O, ESC P is
+// Alt+P, ESC [ is Esc then '['; anything longer (a cut-off CSI, a string, a
+// partial UTF-8 character) is dropped.
+//
+// Recognised, everything else is dropped whole:
+//   CSI A B C D H F (also with parameters such as ESC[1;5A: modifiers map to
+//   the base key), CSI n ~ (1 7 Home, 4 8 End, 2 Ins, 3 Del, 5 PgUp, 6 PgDn,
+//   11-15 F1-F5, 17-21 F6-F10), SS3 A B C D H F P Q R S, the Linux console's
+//   ESC [ [ A..E (F1-F5), CSI row;col R (a cursor position report),
+//   ESC + letter (Alt+letter: NUL and the letter key's scan code),
+//   OSC / APC / PM strings and DCS strings (ended by BEL or ESC \).
+// Plain bytes: CR and LF give 13, DEL and BS give 8, 28 (Ctrl+\) is the break,
+// 0 gives NUL 3 (the PC's Ctrl+@), other control codes are themselves, UTF-8
+// characters become their code-page-437 code or are dropped. Sequences longer
+// than any the terminal sends for a key are skipped to their end without
+// being stored.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+struct DecodedInput {
+  enum class Kind {
+    Key,             // `key`: one byte 1-255, or NUL + scan code
+    Break,           // Ctrl+\ (byte 28)
+    CursorReport,    // the terminal's answer to ESC[6n: `row`, `column`
+  };
+  Kind kind = Kind::Key;
+  std::string key;
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
+};
+
+class KeyDecoder {
+ public:
+  // Decodes `bytes`, appending every completed input to `out`.
+  void Feed(std::string_view bytes, std::vector<DecodedInput>& out);
+  void Feed(std::uint8_t byte, std::vector<DecodedInput>& out);
+
+  // True while the bytes taken so far could still grow into a longer sequence
+  // (a lone Esc, a cut-off escape sequence or UTF-8 character).
+  bool HoldingPartial() const { return state_ != State::Ground; }
+
+  // No byte followed in time: resolves what is held (see the top of the file)
+  // and returns to the ground state.
+  void Expire(std::vector<DecodedInput>& out);
+
+  // Forgets whatever is held (used when typed-ahead keys are discarded).
+  void Reset();
+
+ private:
+  enum class State {
+    Ground,
+    Escape,        // ESC seen
+    EscapeO,       // ESC O: SS3 or Alt+O
+    EscapeP,       // ESC P: DCS or Alt+P
+    Csi,           // ESC [ and parameters
+    CsiSkip,       // an overlong or malformed CSI: skip to its final byte
+    LinuxFunction, // ESC [ [
+    Ss3,           // ESC O followed by parameter bytes
+    String,        // OSC, DCS, APC, PM: skip to BEL or ST
+    StringEscape,  // ESC inside a string (maybe ST)
+    Utf8,          // inside a multi-byte UTF-8 character
+  };
+
+  void Ground(std::uint8_t byte, std::vector<DecodedInput>& out);
+  void AfterEscape(std::uint8_t byte, std::vector<DecodedInput>& out);
+  void FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& out);
+  void FinishSs3(std::uint8_t finalByte, std::vector<DecodedInput>& out);
+  void Utf8Byte(std::uint8_t byte, std::vector<DecodedInput>& out);
+
+  State state_ = State::Ground;
+  std::string parameters_;   // CSI / SS3 parameter and intermediate bytes
+  char32_t codePoint_ = 0;   // UTF-8 character being assembled
+  int utf8Left_ = 0;         // continuation bytes still expected
+  char32_t utf8Minimum_ = 0; // smallest code point this length may encode
+};
+
+}  // namespace console

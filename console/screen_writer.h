@@ -1,0 +1,66 @@
+#pragma once
+// Turns a screen model into the bytes that make a terminal show it.
+// (Algorithm: see screen_writer.cpp.)
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "screen_model.h"
+
+namespace console {
+
+class ScreenWriter {
+ public:
+  // What the terminal holds at the start. `Foreign`: the user's earlier
+  // output, which the model calls untouched and which is left alone; the
+  // cursor is where the terminal reported it. `Unknown`: nothing can be
+  // assumed; the first Render paints every cell.
+  enum class Start { Foreign, Unknown };
+  ScreenWriter(Start start, int cursorRow, int cursorColumn);
+
+  // Bytes that switch the terminal into the state the writer relies on
+  // (autowrap off). Written once at opening and again after a stop.
+  static std::string Begin();
+
+  // The bytes that bring the terminal from what it shows to `model`, and
+  // the shadow updated to match. Replays the model's pending scrolls and
+  // rings the bell once when the model has pending beeps.
+  std::string Render(const ScreenModel& model);
+
+  // The bytes that leave the terminal usable by the shell: the cursor at the
+  // model's cursor, colours reset, autowrap on, the cursor shown.
+  std::string Finish(const ScreenModel& model);
+
+  // Bytes that restore the terminal's rendition without knowing where
+  // anything is (for signal handlers); fixed.
+  static std::string Restore();
+
+  // Forget what the terminal shows: the next Render paints every cell.
+  void Invalidate();
+
+ private:
+  enum class Holds : std::uint8_t { Foreign, Known, Unknown };
+  struct ShadowCell {
+    Holds holds = Holds::Foreign;
+    ScreenCell cell{};
+  };
+
+  void ReplayScrolls(const ScreenModel& model, std::string& out);
+  void ScrollShadow(int top, int bottom, int lines);
+  bool CellNeedsPaint(const ScreenModel& model, int index) const;
+  void PaintRow(const ScreenModel& model, int row, std::string& out);
+  void MoveTo(int row, int column, std::string& out);
+  void SetAttribute(std::uint8_t attribute, std::string& out);
+  void PutCell(int row, int column, ScreenCell cell, std::string& out);
+  void SetCursorVisible(bool visible, std::string& out);
+
+  std::array<ShadowCell, kCellCount> shadow_{};
+  // Terminal cursor; row 0 when unknown. Column 1-80.
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  bool attributeKnown_ = false;
+  std::uint8_t attribute_ = 7;
+  enum class Visibility : std::uint8_t { Unknown, Shown, Hidden } visibility_ = Visibility::Unknown;
+};
+
+}  // namespace console

@@ -1,0 +1,105 @@
+#pragma once
+// The console on a real terminal (POSIX). It drives the controlling terminal
+// (/dev/tty) or a given tty descriptor, so standard input and output stay
+// free for the programs.
+//
+// Opening checks the size (at least 80 x 25), switches to raw mode with the
+// signal keys off (Ctrl+C is key 3, Ctrl+\ is the break), asks the terminal
+// where its cursor is (ESC[6n, answered within about a second; keys typed
+// meanwhile are kept), and when the cursor lies below row 25 moves the
+// earlier output up so the program starts on row 25. The 80 x 25 screen is
+// the terminal's top-left corner. Nothing is painted until the first Present.
+//
+// Present writes the difference between the model and what the terminal
+// shows, in one buffer (see screen_writer.h). Read blocks in poll() on the
+// terminal and on a wake-up pipe that the signal handlers write to. A
+// terminal that goes away (end of input, read error, hang-up) restores what
+// it can and throws ProgramEnd{129}. Close restores modes, colours, autowrap
+// and the cursor's visibility, and leaves the cursor at the model's cursor;
+// the last picture stays on the terminal.
+//
+// Signals while a terminal is open: SIGINT requests a break; SIGTERM, SIGHUP,
+// SIGQUIT and the crash signals restore the terminal and end the process by
+// the same signal; SIGTSTP restores and stops, SIGCONT returns to raw mode
+// and repaints; SIGWINCH repaints, and while the terminal is smaller than
+// 80 x 25 a notice is shown instead of the screen.
+//
+// Harnesses attaching a pty slave should answer the ESC[6n query (a terminal
+// emulator library does so through its output callback); without an answer
+// opening waits the full second, then starts at (1, 1) with the whole screen
+// to be painted.
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "key_decoder.h"
+#include "screen_model.h"
+#include "screen_writer.h"
+#include "terminal.h"
+#include "tty_mode.h"
+
+namespace console {
+
+class TtyTerminal : public Terminal {
+ public:
+  // Takes ownership of `fd` (an open terminal) whose modes are `saved`.
+  TtyTerminal(int fd, TtyMode mode);
+  ~TtyTerminal() override;
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
+
+  void Present(const ScreenModel& model) override;
+  TerminalInput Read(std::chrono::milliseconds timeout) override;
+  void DiscardTypeAhead() override;
+  void Close(const ScreenModel& model) override;
+
+  // Start-up: raw mode, the cursor query, moving earlier output up. Returns
+  // the start model, or nothing with `error` set.
+  std::optional<ScreenModel> Start(std::string& error);
+
+  // Time a lone Esc waits for the rest of a sequence.
+  static constexpr std::chrono::milliseconds kEscapeTimeout{35};
+  static constexpr std::chrono::milliseconds kCursorQueryTimeout{1000};
+
+ private:
+  enum class Wait { Input, Timeout };
+
+  void FeedBytes(std::string_view bytes);
+  Wait WaitForBytes(std::chrono::steady_clock::time_point deadline, bool forever);
+  void HandleWakeUps();
+  void HandleResize();
+  void Repaint();
+  void WriteAll(std::string_view bytes);
+  [[noreturn]] void EndOnHangUp();
+
+  int fd_;
+  TtyMode mode_;
+  int wakeRead_ = -1;
+  KeyDecoder decoder_;
+  ScreenWriter writer_;
+  std::deque<TerminalInput> pending_;
+  std::optional<std::pair<int, int>> cursorReport_;
+  std::chrono::steady_clock::time_point partialSince_{};
+  ScreenModel lastModel_;
+  bool presented_ = false;
+  bool tooSmall_ = false;
+  bool closed_ = false;
+  bool hungUp_ = false;
+};
+
+struct OpenedTerminal {
+  std::unique_ptr<TtyTerminal> terminal;
+  ScreenModel start;
+};
+
+// Opens /dev/tty. On nothing, `error` holds one line for standard error (no
+// terminal, or one smaller than 80 x 25); the program then exits with 1.
+std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error);
+
+// The same on a given terminal descriptor (a pty slave in tests). The
+// descriptor is duplicated; the caller keeps its own.
+std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error);
+
+}  // namespace console
