@@ -4,16 +4,32 @@ JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
 
-.PHONY: all deps build test test-release test-asan clean
+.PHONY: all deps configure build test test-release test-asan run appform install clean
 
 all: build
 
 deps:
 	@bash tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DKELVO_WERROR=ON >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The reader on the bundled sample issue.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kelvo002
+	cd sample-issue && ../$(BUILD)/reader/kelvo002
+
+# The application form, writing its file into a scratch folder.
+appform: configure
+	cmake --build $(BUILD) -j $(JOBS) --target appform
+	mkdir -p scratch/appform && cd scratch/appform && ../../$(BUILD)/appform/appform
+
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
