@@ -1,0 +1,300 @@
+#include "key_decoder.h"
+
+#include <array>
+
+#include "cp437.h"
+
+// One byte at a time through a small state machine (the states are named in
+// the header). Escape sequences follow the ECMA-48 shape: parameter bytes
+// 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E. A byte
+// that cannot continue the sequence being read abandons it and is then taken
+// as if it came on its own, so a key typed after a broken sequence is not
+// lost. Parameters are kept only up to a length no key sequence reaches;
+// beyond it the sequence is skipped to its final byte without storing more.
+
+namespace console {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::size_t kMaxParameterBytes = 16;
+
+// Scan codes of the PC keyboard.
+constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
+constexpr int kHome = 71, kEnd = 79, kPageUp = 73, kPageDown = 81;
+constexpr int kInsert = 82, kDelete = 83, kF1 = 59;
+constexpr int kCtrlAt = 3;
+
+// The letter keys' scan codes, 'a' to 'z'.
+constexpr std::array<std::uint8_t, 26> kLetterScanCodes{
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
+};
+
+DecodedInput Key(std::uint8_t code) { return {DecodedInput::Kind::Key, std::string(1, static_cast<char>(code)), 0, 0}; }
+
+DecodedInput Extended(int scanCode) {
+  return {DecodedInput::Kind::Key, std::string{'\0', static_cast<char>(scanCode)}, 0, 0};
+}
+
+bool IsLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+
+DecodedInput AltLetter(std::uint8_t letter) {
+  const int lower = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : letter - 'a';
+  return Extended(kLetterScanCodes[static_cast<std::size_t>(lower)]);
+}
+
+bool IsParameterOrIntermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool IsParameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool IsFinal(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// The scan code of a cursor-key final byte (CSI or SS3), or 0.
+int CursorKeyScanCode(std::uint8_t finalByte) {
+  switch (finalByte) {
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    default: return 0;
+  }
+}
+
+// The scan code of CSI n ~, or 0.
+int TildeScanCode(int number) {
+  switch (number) {
+    case 1: case 7: return kHome;
+    case 4: case 8: return kEnd;
+    case 2: return kInsert;
+    case 3: return kDelete;
+    case 5: return kPageUp;
+    case 6: return kPageDown;
+    default: break;
+  }
+  if (number >= 11 && number <= 15) return kF1 + (number - 11);
+  if (number >= 17 && number <= 21) return kF1 + 5 + (number - 17);
+  return 0;
+}
+
+// Parameters "a;b;c" as numbers (empty ones 0, large ones capped); nothing
+// when the text is not plain numbers and semicolons.
+bool ParseNumbers(std::string_view text, std::vector<int>& numbers) {
+  numbers.clear();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    int value = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = std::min(value * 10 + (text[i] - '0'), 99999);
+    }
+    numbers.push_back(value);
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedInput>& out) {
+  for (char c : bytes) Feed(static_cast<std::uint8_t>(c), out);
+}
+
+void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedInput>& out) {
+  switch (state_) {
+    case State::Ground:
+      Ground(byte, out);
+      return;
+    case State::Escape:
+      AfterEscape(byte, out);
+      return;
+    case State::EscapeO:
+      if (IsParameter(byte)) {
+        parameters_.assign(1, static_cast<char>(byte));
+        state_ = State::Ss3;
+      } else if (IsFinal(byte)) {
+        FinishSs3(byte, out);
+      } else {
+        out.push_back(AltLetter('o'));
+        state_ = State::Ground;
+        Ground(byte, out);
+      }
+      return;
+    case State::EscapeP:
+      if (IsParameterOrIntermediate(byte)) {
+        state_ = State::String;  // a device control string
+      } else {
+        out.push_back(AltLetter('p'));
+        state_ = State::Ground;
+        Ground(byte, out);
+      }
+      return;
+    case State::Csi:
+      if (parameters_.empty() && byte == '[') {
+        state_ = State::LinuxFunction;
+      } else if (IsParameterOrIntermediate(byte)) {
+        parameters_.push_back(static_cast<char>(byte));
+        if (parameters_.size() > kMaxParameterBytes) state_ = State::CsiSkip;
+      } else if (IsFinal(byte)) {
+        FinishCsi(byte, out);
+      } else {
+        state_ = State::Ground;
+        Ground(byte, out);
+      }
+      return;
+    case State::Ss3:
+      if (IsParameter(byte)) {
+        parameters_.push_back(static_cast<char>(byte));
+        if (parameters_.size() > kMaxParameterBytes) state_ = State::CsiSkip;
+      } else if (IsFinal(byte)) {
+        FinishSs3(byte, out);
+      } else {
+        state_ = State::Ground;
+        Ground(byte, out);
+      }
+      return;
+    case State::CsiSkip:
+      if (IsParameterOrIntermediate(byte)) return;
+      state_ = State::Ground;
+      if (!IsFinal(byte)) Ground(byte, out);
+      return;
+    case State::LinuxFunction:
+      state_ = State::Ground;
+      if (byte >= 'A' && byte <= 'E') {
+        out.push_back(Extended(kF1 + (byte - 'A')));
+      } else if (IsParameterOrIntermediate(byte)) {
+        state_ = State::CsiSkip;
+      } else if (!IsFinal(byte)) {
+        Ground(byte, out);
+      }
+      return;
+    case State::String:
+      if (byte == 0x07 || byte == 0x18 || byte == 0x1A) state_ = State::Ground;  // BEL ends, CAN/SUB abort
+      else if (byte == kEsc) state_ = State::StringEscape;
+      return;
+    case State::StringEscape:
+      if (byte == '\\') {
+        state_ = State::Ground;  // the string terminator
+      } else {
+        state_ = State::Escape;  // an ESC ends the string and begins a new sequence
+        AfterEscape(byte, out);
+      }
+      return;
+    case State::Utf8:
+      Utf8Byte(byte, out);
+      return;
+  }
+}
+
+void KeyDecoder::Ground(std::uint8_t byte, std::vector<DecodedInput>& out) {
+  if (byte == kEsc) {
+    state_ = State::Escape;
+  } else if (byte == 0) {
+    out.push_back(Extended(kCtrlAt));
+  } else if (byte == 10 || byte == 13) {
+    out.push_back(Key(13));
+  } else if (byte == 8 || byte == 127) {
+    out.push_back(Key(8));
+  } else if (byte == 28) {
+    out.push_back({DecodedInput::Kind::Break, {}, 0, 0});
+  } else if (byte < 0x80) {
+    out.push_back(Key(byte));
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    state_ = State::Utf8;
+    if (byte <= 0xDF) {
+      codePoint_ = byte & 0x1Fu;
+      utf8Left_ = 1;
+      utf8Minimum_ = 0x80;
+    } else if (byte <= 0xEF) {
+      codePoint_ = byte & 0x0Fu;
+      utf8Left_ = 2;
+      utf8Minimum_ = 0x800;
+    } else {
+      codePoint_ = byte & 0x07u;
+      utf8Left_ = 3;
+      utf8Minimum_ = 0x10000;
+    }
+  }
+  // Other bytes of 0x80 and above cannot start a UTF-8 character: dropped.
+}
+
+void KeyDecoder::Utf8Byte(std::uint8_t byte, std::vector<DecodedInput>& out) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::Ground;  // cut short: the partial character is dropped
+    Ground(byte, out);
+    return;
+  }
+  codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
+  if (--utf8Left_ > 0) return;
+  state_ = State::Ground;
+  const bool surrogate = codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF;
+  if (codePoint_ < utf8Minimum_ || codePoint_ > 0x10FFFF || surrogate) return;
+  if (const auto code = UnicodeToCp437(codePoint_)) out.push_back(Key(*code));
+}
+
+void KeyDecoder::AfterEscape(std::uint8_t byte, std::vector<DecodedInput>& out) {
+  parameters_.clear();
+  switch (byte) {
+    case '[': state_ = State::Csi; return;
+    case 'O': state_ = State::EscapeO; return;
+    case 'P': state_ = State::EscapeP; return;
+    case ']': case '_': case '^': state_ = State::String; return;
+    case kEsc: out.push_back(Key(27)); return;  // Esc, and a new sequence may follow
+    default: break;
+  }
+  if (IsLetter(byte)) {
+    out.push_back(AltLetter(byte));
+    state_ = State::Ground;
+    return;
+  }
+  out.push_back(Key(27));
+  state_ = State::Ground;
+  Ground(byte, out);
+}
+
+void KeyDecoder::FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& out) {
+  state_ = State::Ground;
+  std::vector<int> numbers;
+  if (!ParseNumbers(parameters_, numbers)) return;  // private markers, intermediates, sub-parameters
+  if (finalByte == 'R') {
+    if (numbers.size() == 2) out.push_back({DecodedInput::Kind::CursorReport, {}, numbers[0], numbers[1]});
+    return;
+  }
+  int scanCode = CursorKeyScanCode(finalByte);
+  if (finalByte == '~') scanCode = TildeScanCode(numbers[0]);
+  if (finalByte == 'P' || finalByte == 'Q' || finalByte == 'S') {
+    scanCode = kF1 + (finalByte == 'S' ? 3 : finalByte - 'P');  // modified F1, F2, F4
+  }
+  if (scanCode != 0) out.push_back(Extended(scanCode));
+}
+
+void KeyDecoder::FinishSs3(std::uint8_t finalByte, std::vector<DecodedInput>& out) {
+  state_ = State::Ground;
+  int scanCode = CursorKeyScanCode(finalByte);
+  if (finalByte >= 'P' && finalByte <= 'S') scanCode = kF1 + (finalByte - 'P');
+  if (scanCode != 0) out.push_back(Extended(scanCode));
+}
+
+void KeyDecoder::Expire(std::vector<DecodedInput>& out) {
+  switch (state_) {
+    case State::Escape: out.push_back(Key(27)); break;
+    case State::EscapeO: out.push_back(AltLetter('o')); break;
+    case State::EscapeP: out.push_back(AltLetter('p')); break;
+    case State::Csi:
+      if (parameters_.empty()) {
+        out.push_back(Key(27));
+        out.push_back(Key('['));
+      }
+      break;
+    default: break;  // a cut-off sequence, string or character: dropped
+  }
+  Reset();
+}
+
+void KeyDecoder::Reset() {
+  state_ = State::Ground;
+  parameters_.clear();
+  utf8Left_ = 0;
+}
+
+}  // namespace console
