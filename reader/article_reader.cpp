@@ -1,0 +1,115 @@
+#include "article_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "file_errors.h"
+#include "run_time_failure.h"
+#include "text_memory.h"
+
+namespace reader {
+namespace {
+constexpr int kCarriageReturn = 13;
+constexpr int kLineFeed = 10;
+constexpr int kEndOfArticle = 26;
+
+// The platform says "no such file" for a missing file and a missing directory
+// alike; a name whose directory is not there is "Path not found".
+bool DirectoryMissing(const std::string& fileName) {
+  const auto slash = fileName.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  struct stat info {};
+  return ::stat(fileName.substr(0, slash).c_str(), &info) != 0;
+}
+}  // namespace
+
+ArticleReader::~ArticleReader() { CloseArticle(); }
+
+void ArticleReader::OpenArticle(const std::string& fileName) {
+  CloseArticle();
+  int fd = -1;
+  do {
+    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int openError = errno;
+    if (openError == ENOENT && DirectoryMissing(fileName)) RaiseRunTimeFailure(kPathNotFound);
+    RaiseRunTimeFailure(RunTimeErrorForErrno(openError, FileStep::Open));
+  }
+  fd_ = fd;
+  blockStart_ = 0;
+  blockLength_ = 0;
+  blockIndex_ = 0;
+}
+
+void ArticleReader::CloseArticle() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  blockLength_ = 0;
+  blockIndex_ = 0;
+}
+
+int ArticleReader::PeekByte() {
+  if (blockIndex_ < blockLength_) return block_[blockIndex_];
+  if (fd_ < 0) return -1;
+  // The block in hand is used up: fetch the one that follows it.
+  const std::int64_t next = blockStart_ + static_cast<std::int64_t>(blockLength_);
+  ssize_t got = -1;
+  do {
+    got = ::pread(fd_, block_.data(), block_.size(), static_cast<off_t>(next));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) RaiseRunTimeFailure(RunTimeErrorForErrno(errno, FileStep::Read));
+  blockStart_ = next;
+  blockLength_ = static_cast<std::size_t>(got);
+  blockIndex_ = 0;
+  return got == 0 ? -1 : block_[0];
+}
+
+void ArticleReader::SkipNulBytes() {
+  while (PeekByte() == 0) TakeByte();
+}
+
+bool ArticleReader::AtArticleEnd() {
+  SkipNulBytes();
+  const int next = PeekByte();
+  return next < 0 || next == kEndOfArticle;
+}
+
+std::string ArticleReader::NextLine() {
+  std::string line;
+  bool afterOrdinaryLineFeed = false;
+  for (;;) {
+    const int next = PeekByte();
+    if (next < 0 || next == kEndOfArticle) return line;
+    TakeByte();
+    if (next == 0) continue;
+    if (next == kCarriageReturn && !afterOrdinaryLineFeed) {
+      SkipNulBytes();
+      if (PeekByte() == kLineFeed) TakeByte();
+      return line;
+    }
+    RequireTextSpace(line.size() + 1);
+    line.push_back(static_cast<char>(next));
+    afterOrdinaryLineFeed = next == kLineFeed;
+  }
+}
+
+void ArticleReader::Reposition(std::int32_t position) {
+  if (position < 1) RaiseRunTimeFailure(kBadRecordNumber);
+  blockStart_ = position - 1;
+  blockLength_ = 0;
+  blockIndex_ = 0;
+}
+
+std::int32_t ArticleReader::Position() const {
+  const std::int64_t position = blockStart_ + static_cast<std::int64_t>(blockIndex_) + 1;
+  if (position > std::numeric_limits<std::int32_t>::max()) RaiseRunTimeFailure(kOverflow);
+  return static_cast<std::int32_t>(position);
+}
+
+}  // namespace reader

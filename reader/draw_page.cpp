@@ -1,0 +1,50 @@
+#include "draw_page.h"
+
+#include "text_memory.h"
+
+namespace reader {
+namespace {
+constexpr char kRuleCharacter = static_cast<char>(196);
+constexpr int kTitleColumn = 19;
+constexpr std::size_t kShortRuleLength = 42;
+}  // namespace
+
+std::string RowText(std::string_view line, std::int32_t firstColumn) {
+  const auto first = static_cast<std::size_t>(firstColumn);
+  // The blank extension holds nothing but blanks, so only its size matters.
+  if (line.size() < first) {
+    RequireTextSpace(first);
+    return std::string(console::kColumns, ' ');
+  }
+  std::string row(line.substr(first - 1, console::kColumns));
+  row.resize(console::kColumns, ' ');
+  return row;
+}
+
+void DrawStatusArea(console::Console& console, std::string_view title) {
+  console.SetColours(8, 0);
+  console.MoveCursor(22, 1);
+  console.WriteText(std::string(console::kColumns, kRuleCharacter));
+  console.SetColours(13, 0);
+  console.MoveCursor(24, kTitleColumn);
+  console.WriteText(title);
+  console.SetColours(5, 0);
+  console.MoveCursor(25, kTitleColumn);
+  console.WriteText(std::string(kShortRuleLength, kRuleCharacter));
+  console.SetColours(7, 0);
+}
+
+void DrawPage(console::Console& console, ArticleReader& article, const ViewerState& state, std::string_view title) {
+  article.Reposition(state.lineOffsets[state.topLine]);
+  for (int row = 1; row <= kArticleRows; ++row) {
+    // Lines past the index (an article longer than the table) count as ended.
+    const bool indexed = state.topLine + row - 1 <= state.lineCount;
+    const std::string currentLine = indexed && !article.AtArticleEnd() ? article.NextLine() : std::string();
+    console.MoveCursor(row, 1);
+    console.ShowCursor(false);
+    console.WriteText(RowText(currentLine, state.firstColumn));
+  }
+  DrawStatusArea(console, title);
+}
+
+}  // namespace reader

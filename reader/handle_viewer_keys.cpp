@@ -1,0 +1,91 @@
+#include "handle_viewer_keys.h"
+
+#include <string>
+#include <string_view>
+
+// The limits are deliberately uneven: Down and End stop with TopLine at
+// LineCount - 21, while PgDn may go as far as LineCount itself (the only way
+// the last line of a long article reaches the screen). When PgDn overshoots
+// it sets TopLine to LineCount - 21 but does not redraw; the next key that
+// redraws starts from there.
+
+namespace reader {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr auto kEnter = "\r"sv;
+constexpr auto kEsc = "\x1b"sv;
+constexpr auto kUp = "\0\x48"sv;
+constexpr auto kDown = "\0\x50"sv;
+constexpr auto kLeft = "\0\x4b"sv;
+constexpr auto kRight = "\0\x4d"sv;
+constexpr auto kPageUp = "\0\x49"sv;
+constexpr auto kPageDown = "\0\x51"sv;
+constexpr auto kHome = "\0\x47"sv;
+constexpr auto kEnd = "\0\x4f"sv;
+
+std::int16_t Line(int value) { return static_cast<std::int16_t>(value); }
+
+// True when the key ends this step (redraw or leave).
+bool ActOnKey(std::string_view key, ViewerState& state) {
+  if (key == kEnter || key == kEsc) {
+    state.leave = true;
+    return true;
+  }
+  if (key == kUp) {
+    if (state.topLine - 1 < 1) return false;
+    state.topLine = Line(state.topLine - 1);
+    return true;
+  }
+  if (key == kDown) {
+    if (state.topLine + 1 + kArticleRows > state.lineCount) return false;
+    state.topLine = Line(state.topLine + 1);
+    return true;
+  }
+  if (key == kRight) {
+    ++state.firstColumn;
+    return true;
+  }
+  if (key == kLeft) {
+    if (state.firstColumn - 1 < 1) return false;
+    --state.firstColumn;
+    return true;
+  }
+  if (key == kPageUp) {
+    state.topLine = Line(state.topLine - kArticleRows < 1 ? 1 : state.topLine - kArticleRows);
+    return true;
+  }
+  if (key == kPageDown) {
+    if (state.topLine + kArticleRows <= state.lineCount) {
+      state.topLine = Line(state.topLine + kArticleRows);
+      return true;
+    }
+    const int fallback = state.lineCount - kArticleRows;
+    state.topLine = Line(fallback < 1 ? 1 : fallback);
+    return false;
+  }
+  if (key == kHome) {
+    state.topLine = 1;
+    return true;
+  }
+  if (key == kEnd) {
+    const int last = state.lineCount - kArticleRows;
+    if (last < 1) {
+      state.topLine = 1;
+      return false;
+    }
+    state.topLine = Line(last);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void HandleViewerKeys(console::Console& console, ViewerState& state) {
+  while (!ActOnKey(console.WaitKeyString(), state)) {
+  }
+}
+
+}  // namespace reader

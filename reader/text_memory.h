@@ -1,0 +1,19 @@
+#pragma once
+// The reader's text memory: every text value holds at most 32767 characters.
+// A text that would grow beyond that ends the run with "Out of string space".
+#include <cstddef>
+#include <source_location>
+
+#include "run_time_failure.h"
+
+namespace reader {
+
+inline constexpr std::size_t kMaxTextLength = 32767;
+
+// Raises "Out of string space" at `where` when a text of `length` characters
+// cannot be held.
+inline void RequireTextSpace(std::size_t length, std::source_location where = std::source_location::current()) {
+  if (length > kMaxTextLength) RaiseRunTimeFailure(kOutOfStringSpace, where);
+}
+
+}  // namespace reader

@@ -1,0 +1,101 @@
+// HandleViewerKeys: which keys end the step (redraw or leave) and which are
+// taken without drawing, with the page position each leaves behind.
+#include "reader/handle_viewer_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/testing/scripted_terminal.h"
+#include "reader/console_faults.h"
+
+namespace {
+
+using console::testing::ScriptedTerminal;
+using console::testing::ScriptExhausted;
+
+const std::string kUp{'\0', 72};
+const std::string kDown{'\0', 80};
+const std::string kLeft{'\0', 75};
+const std::string kRight{'\0', 77};
+const std::string kHome{'\0', 71};
+const std::string kEnd{'\0', 79};
+const std::string kPgUp{'\0', 73};
+const std::string kPgDn{'\0', 81};
+const std::string kF1{'\0', 59};
+const std::string kEnter = "\r";
+const std::string kEsc = "\x1b";
+
+struct KeyCase {
+  const char* name;
+  int lineCount;
+  int topLine;
+  int firstColumn;
+  std::vector<std::string> keys;
+  bool returns;  // false: all keys taken and still waiting for more
+  int topLineAfter;
+  int firstColumnAfter;
+  bool leave = false;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class ViewerKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ViewerKeys, ActsOnTheKeyTable) {
+  const KeyCase& c = GetParam();
+  ScriptedTerminal terminal;
+  console::Console console(terminal, console::ConsoleSettings::Reader());
+  reader::RaiseOnConsoleFaults(console);
+  for (const auto& key : c.keys) terminal.Type(key);
+
+  reader::ViewerState state;
+  state.lineCount = static_cast<std::int16_t>(c.lineCount);
+  state.topLine = static_cast<std::int16_t>(c.topLine);
+  state.firstColumn = c.firstColumn;
+  bool returned = true;
+  try {
+    reader::HandleViewerKeys(console, state);
+  } catch (const ScriptExhausted&) {
+    returned = false;
+  }
+  EXPECT_EQ(returned, c.returns);
+  EXPECT_EQ(terminal.KeysLeft(), 0u) << "returned before the last key";
+  EXPECT_EQ(state.topLine, c.topLineAfter);
+  EXPECT_EQ(state.firstColumn, c.firstColumnAfter);
+  EXPECT_EQ(state.leave, c.leave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerKeys,
+    ::testing::Values(
+        KeyCase{"EnterLeaves", 50, 10, 3, {kEnter}, true, 10, 3, true},
+        KeyCase{"EscLeaves", 50, 10, 3, {kEsc}, true, 10, 3, true},
+        KeyCase{"OtherKeysAreTaken", 50, 10, 3, {"a", "H", "\x1a", kF1, "\t"}, false, 10, 3},
+        KeyCase{"OneLineNothingMovesDown", 1, 1, 1, {kUp, kDown, kPgDn, kEnd}, false, 1, 1},
+        KeyCase{"OneLinePgUpRedraws", 1, 1, 1, {kPgUp}, true, 1, 1},
+        KeyCase{"OneLineHomeRedraws", 1, 1, 1, {kHome}, true, 1, 1},
+        KeyCase{"RightAlwaysRedraws", 1, 1, 32000, {kRight}, true, 1, 32001},
+        KeyCase{"LeftStopsAtOne", 1, 1, 1, {kLeft}, false, 1, 1},
+        KeyCase{"LeftRedraws", 1, 1, 5, {kLeft}, true, 1, 4},
+        KeyCase{"TwentyOneLinesDoNotMove", 21, 1, 1, {kDown, kEnd, kPgDn, kUp}, false, 1, 1},
+        KeyCase{"TwentyTwoDownStays", 22, 1, 1, {kDown}, false, 1, 1},
+        KeyCase{"TwentyTwoEndRedrawsAtOne", 22, 1, 1, {kEnd}, true, 1, 1},
+        KeyCase{"TwentyTwoPgDnToLastLine", 22, 1, 1, {kPgDn}, true, 22, 1},
+        KeyCase{"TwentyTwoUpFromLastLine", 22, 22, 1, {kUp}, true, 21, 1},
+        KeyCase{"TwentyThreeDown", 23, 1, 1, {kDown}, true, 2, 1},
+        KeyCase{"TwentyThreeEnd", 23, 1, 1, {kEnd}, true, 2, 1},
+        KeyCase{"TwentyThreeDownStopsAtTwo", 23, 2, 1, {kDown}, false, 2, 1},
+        KeyCase{"TwentyThreePgDn", 23, 1, 1, {kPgDn}, true, 22, 1},
+        KeyCase{"FiftyPgDnWithinTheArticle", 50, 22, 1, {kPgDn}, true, 43, 1},
+        // PgDn past the end sets TopLine back without a redraw; Down is then
+        // judged from the new TopLine, and Up redraws from it.
+        KeyCase{"FiftyPgDnFallsBackSilently", 50, 43, 1, {kPgDn, kDown, kUp}, true, 28, 1},
+        KeyCase{"PgUpBy21", 50, 30, 1, {kPgUp}, true, 9, 1},
+        KeyCase{"PgUpStopsAtOne", 50, 15, 1, {kPgUp}, true, 1, 1},
+        KeyCase{"HomeFromDeep", 50, 29, 7, {kHome}, true, 1, 7},
+        KeyCase{"EndOfFifty", 50, 1, 1, {kEnd}, true, 29, 1}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+}  // namespace
