@@ -1,10 +1,37 @@
 #include "run_time_failure.h"
 
 namespace reader {
+namespace {
 
-// Placeholder derivation; the report's owner replaces it.
+// The address a report shows is derived from the call place itself, so no
+// table of addresses can drift from the code. The segment stands for the
+// source file: an FNV-1a hash of its name (without the folder, so every
+// checkout and build prints the same), folded to 16 bits. The offset grows
+// with the line, 16 per line, plus the column modulo 16: distinct for every
+// call place of a file shorter than 4096 lines, except two calls on one line
+// whose columns differ by a multiple of 16.
+std::string_view BaseName(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::uint16_t SegmentFor(std::string_view fileName) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : fileName) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFFu));
+}
+
+}  // namespace
+
+CodeLocation LocationOf(std::string_view fileName, std::uint_least32_t line, std::uint_least32_t column) {
+  return {SegmentFor(BaseName(fileName)), static_cast<std::uint16_t>(line * 16u + column % 16u)};
+}
+
 CodeLocation LocationOf(const std::source_location& where) {
-  return {0, static_cast<std::uint16_t>(where.line())};
+  return LocationOf(where.file_name(), where.line(), where.column());
 }
 
 void RaiseRunTimeFailure(int number, std::source_location where) { throw RunTimeFailure{number, LocationOf(where)}; }

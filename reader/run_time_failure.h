@@ -4,6 +4,7 @@
 // writes the report and ends the program.
 #include <cstdint>
 #include <source_location>
+#include <string_view>
 
 namespace reader {
 
@@ -32,6 +33,9 @@ struct CodeLocation {
 };
 
 CodeLocation LocationOf(const std::source_location& where);
+// The same from the parts of a call place; only the file's own name counts,
+// not the folder it was compiled from.
+CodeLocation LocationOf(std::string_view fileName, std::uint_least32_t line, std::uint_least32_t column);
 
 struct RunTimeFailure {
   int number;
