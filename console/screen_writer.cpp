@@ -1,0 +1,307 @@
+#include "screen_writer.h"
+
+#include <algorithm>
+
+#include "cp437.h"
+
+// How a flush is composed.
+//
+// The writer keeps a shadow: for every cell, what the terminal holds there
+// (the user's earlier output, a known cell, or unknown), plus the terminal's
+// cursor position, colours and cursor visibility as far as they are known.
+// A flush then goes in four steps:
+//  1. Scrolls the model made since the last flush are replayed on the
+//     terminal: a scroll region (DECSTBM) around the rows, delete-line at its
+//     top (the rows below move up, blank rows come in at the bottom), and the
+//     region reset. The shadow moves the same way, and the rows that came in
+//     are unknown. This is what keeps the user's earlier output, which the
+//     model never paints, in step with the model. When the model lost count
+//     of its scrolls the whole shadow becomes unknown and everything is
+//     painted.
+//  2. Row by row, a cell is painted when the shadow does not already hold
+//     it. A cell the model calls untouched is left alone while the terminal
+//     still holds the earlier output there. Between two changed cells on a
+//     row the writer either moves the cursor or rewrites the unchanged cells
+//     in between, whichever costs fewer bytes; a row that ends in blanks of
+//     one colour is finished with erase-to-end-of-line.
+//  3. Cursor motion always takes the cheapest of absolute positioning (CUP),
+//     relative moves (CR, LF, BS, RI, CUU/CUD/CUF/CUB, CHA) or a mix.
+//  4. Colours are set only when the next cell needs others than those in
+//     force, naming only the parts that change (foreground, background,
+//     blink). The bell rings once when the model has pending beeps, and the
+//     cursor ends where the model has it (column 80 for the model's 81),
+//     shown or hidden as the model says.
+// Autowrap is off while the program runs, so writing column 80 never scrolls.
+// Every byte of a cell goes out as its glyph in UTF-8, so nothing the
+// program writes can reach the terminal as a control code.
+
+namespace console {
+namespace {
+
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI (red and blue swap)
+
+void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
+
+int DigitCount(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+
+// ESC [ n <final>, with n left out when it is 1.
+std::string Csi(int count, char finalByte) {
+  std::string text = "\x1b[";
+  if (count != 1) AppendNumber(count, text);
+  text.push_back(finalByte);
+  return text;
+}
+
+std::string Cup(int row, int column) {
+  std::string text = "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(row, text);
+  if (column != 1) {
+    text.push_back(';');
+    AppendNumber(column, text);
+  }
+  text.push_back('H');
+  return text;
+}
+
+bool LooksBlank(std::uint8_t character) { return character == 32 || character == 0; }
+
+std::size_t GlyphLength(std::uint8_t character) {
+  std::string glyph;
+  AppendUtf8Glyph(character, glyph);
+  return glyph.size();
+}
+
+}  // namespace
+
+ScreenWriter::ScreenWriter(Start start, int cursorRow, int cursorColumn) {
+  if (start == Start::Unknown) {
+    Invalidate();
+    return;
+  }
+  cursorRow_ = cursorRow;
+  cursorColumn_ = cursorColumn;
+}
+
+std::string ScreenWriter::Begin() { return "\x1b[?7l"; }
+
+std::string ScreenWriter::Restore() {
+  // CAN ends any sequence a flush was cut off in; the scroll region is reset
+  // with the cursor saved around it, since the reset homes the cursor.
+  return "\x18\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h";
+}
+
+void ScreenWriter::Invalidate() {
+  for (ShadowCell& cell : shadow_) cell.holds = Holds::Unknown;
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
+  attributeKnown_ = false;
+  visibility_ = Visibility::Unknown;
+}
+
+std::string ScreenWriter::Render(const ScreenModel& model) {
+  std::string out;
+  if (!model.CursorVisible()) SetCursorVisible(false, out);  // before painting: no cursor flying about
+  ReplayScrolls(model, out);
+  for (int row = 1; row <= kRows; ++row) PaintRow(model, row, out);
+  if (model.PendingBeeps() > 0) out.push_back('\a');
+  MoveTo(model.CursorRow(), std::min(model.CursorColumn(), kColumns), out);
+  SetCursorVisible(model.CursorVisible(), out);
+  return out;
+}
+
+std::string ScreenWriter::Finish(const ScreenModel& model) {
+  std::string out;
+  MoveTo(model.CursorRow(), std::min(model.CursorColumn(), kColumns), out);
+  out += "\x1b[0m\x1b[?7h\x1b[?25h";
+  attributeKnown_ = false;
+  visibility_ = Visibility::Shown;
+  return out;
+}
+
+void ScreenWriter::ReplayScrolls(const ScreenModel& model, std::string& out) {
+  if (model.ScrollsOverflowed()) {
+    Invalidate();
+    return;
+  }
+  bool regionSet = false;
+  for (const ScrollRecord& scroll : model.PendingScrolls()) {
+    const int height = scroll.bottom - scroll.top + 1;
+    if (scroll.lines >= height) {
+      // Every row of the region is new: painting it is all there is to do.
+      for (int index = CellIndex(scroll.top, 1); index < CellIndex(scroll.bottom, kColumns) + 1; ++index) {
+        shadow_[static_cast<std::size_t>(index)].holds = Holds::Unknown;
+      }
+      continue;
+    }
+    out += "\x1b[";
+    AppendNumber(scroll.top, out);
+    out.push_back(';');
+    AppendNumber(scroll.bottom, out);
+    out.push_back('r');  // homes the cursor
+    regionSet = true;
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+    MoveTo(scroll.top, 1, out);
+    out += Csi(scroll.lines, 'M');
+    ScrollShadow(scroll.top, scroll.bottom, scroll.lines);
+  }
+  if (regionSet) {
+    out += "\x1b[r";
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+  }
+}
+
+void ScreenWriter::ScrollShadow(int top, int bottom, int lines) {
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      ShadowCell& to = shadow_[static_cast<std::size_t>(CellIndex(row, column))];
+      if (row + lines <= bottom) {
+        to = shadow_[static_cast<std::size_t>(CellIndex(row + lines, column))];
+      } else {
+        to.holds = Holds::Unknown;
+      }
+    }
+  }
+}
+
+bool ScreenWriter::CellNeedsPaint(const ScreenModel& model, int index) const {
+  const ShadowCell& held = shadow_[static_cast<std::size_t>(index)];
+  if (held.holds == Holds::Foreign) return !model.Untouched(index);
+  return held.holds == Holds::Unknown || !(held.cell == model.Cells()[static_cast<std::size_t>(index)]);
+}
+
+void ScreenWriter::PaintRow(const ScreenModel& model, int row, std::string& out) {
+  const auto cells = model.Cells();
+  const int first = CellIndex(row, 1);
+  auto cellAt = [&](int column) { return cells[static_cast<std::size_t>(first + column - 1)]; };
+  auto needs = [&](int column) { return CellNeedsPaint(model, first + column - 1); };
+  auto foreign = [&](int column) {
+    return shadow_[static_cast<std::size_t>(first + column - 1)].holds == Holds::Foreign;
+  };
+
+  // From which column on the row is blanks of one steady colour, so that
+  // erase-to-end-of-line can stand for them (no earlier output in between).
+  int blankTail = kColumns + 1;
+  const ScreenCell last = cellAt(kColumns);
+  if (LooksBlank(last.character) && !BlinksIn(last.attribute)) {
+    while (blankTail > 1) {
+      const ScreenCell cell = cellAt(blankTail - 1);
+      if (!LooksBlank(cell.character) || cell.attribute != last.attribute) break;
+      if (foreign(blankTail - 1) && model.Untouched(first + blankTail - 2)) break;
+      --blankTail;
+    }
+  }
+
+  for (int column = 1; column <= kColumns;) {
+    if (!needs(column)) {
+      ++column;
+      continue;
+    }
+    if (column >= blankTail) {
+      int changed = 0;
+      for (int c = column; c <= kColumns; ++c) changed += needs(c) ? 1 : 0;
+      if (changed > 3) {
+        MoveTo(row, column, out);
+        SetAttribute(last.attribute, out);
+        out += "\x1b[K";
+        for (int c = column; c <= kColumns; ++c) {
+          shadow_[static_cast<std::size_t>(first + c - 1)] = {Holds::Known, cellAt(c)};
+        }
+        return;
+      }
+    }
+    // Rewrite a short stretch of unchanged known cells rather than move over
+    // it, when that is cheaper.
+    if (cursorRow_ == row && cursorColumn_ != 0 && cursorColumn_ < column) {
+      std::size_t rewrite = 0;
+      std::uint8_t attribute = attribute_;
+      bool known = attributeKnown_;
+      for (int c = cursorColumn_; c < column && rewrite < 16; ++c) {
+        if (foreign(c) || shadow_[static_cast<std::size_t>(first + c - 1)].holds != Holds::Known) {
+          rewrite = 16;
+          break;
+        }
+        if (!known || cellAt(c).attribute != attribute) rewrite += 8;
+        known = true;
+        attribute = cellAt(c).attribute;
+        rewrite += GlyphLength(cellAt(c).character);
+      }
+      const std::size_t move = static_cast<std::size_t>(3 + DigitCount(column - cursorColumn_));
+      if (rewrite <= move) {
+        for (int c = cursorColumn_; c < column; ++c) PutCell(row, c, cellAt(c), out);
+      }
+    }
+    MoveTo(row, column, out);
+    PutCell(row, column, cellAt(column), out);
+    ++column;
+  }
+}
+
+void ScreenWriter::PutCell(int row, int column, ScreenCell cell, std::string& out) {
+  SetAttribute(cell.attribute, out);
+  AppendUtf8Glyph(cell.character, out);
+  shadow_[static_cast<std::size_t>(CellIndex(row, column))] = {Holds::Known, cell};
+  // After column 80 the cursor stays there on an 80-column terminal but moves
+  // on to 81 on a wider one: then only its row is known.
+  cursorColumn_ = column < kColumns ? column + 1 : 0;
+}
+
+void ScreenWriter::MoveTo(int row, int column, std::string& out) {
+  if (cursorRow_ == row && cursorColumn_ == column) return;
+  std::string best = Cup(row, column);
+  if (cursorRow_ != 0) {
+    std::string vertical;
+    const int down = row - cursorRow_;
+    if (down > 0) vertical = down <= 3 ? std::string(static_cast<std::size_t>(down), '\n') : Csi(down, 'B');
+    if (down == -1) vertical = "\x1bM";
+    if (down < -1) vertical = Csi(-down, 'A');
+
+    // Horizontal: from where the cursor is, or from column 1 after a CR.
+    std::string horizontal = "\r" + (column == 1 ? std::string() : Csi(column - 1, 'C'));
+    const std::string absolute = Csi(column, 'G');
+    if (absolute.size() < horizontal.size()) horizontal = absolute;
+    if (cursorColumn_ != 0) {
+      const int right = column - cursorColumn_;
+      std::string relative;
+      if (right > 0) relative = Csi(right, 'C');
+      if (right < 0) relative = -right <= 3 ? std::string(static_cast<std::size_t>(-right), '\b') : Csi(-right, 'D');
+      if (relative.size() < horizontal.size()) horizontal = relative;
+    }
+    if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
+  }
+  out += best;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void ScreenWriter::SetAttribute(std::uint8_t attribute, std::string& out) {
+  if (attributeKnown_ && attribute == attribute_) return;
+  std::string parameters;
+  auto add = [&parameters](int value) {
+    if (!parameters.empty()) parameters.push_back(';');
+    AppendNumber(value, parameters);
+  };
+  const int foreground = ForegroundOf(attribute);
+  const int background = BackgroundOf(attribute);
+  const bool fresh = !attributeKnown_;
+  if (fresh) add(0);
+  if (fresh || foreground != ForegroundOf(attribute_)) {
+    add((foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7]);
+  }
+  if (fresh || background != BackgroundOf(attribute_)) add(40 + kAnsiColour[background]);
+  if (BlinksIn(attribute) && (fresh || !BlinksIn(attribute_))) add(5);
+  if (!BlinksIn(attribute) && !fresh && BlinksIn(attribute_)) add(25);
+  out += "\x1b[" + parameters + "m";
+  attribute_ = attribute;
+  attributeKnown_ = true;
+}
+
+void ScreenWriter::SetCursorVisible(bool visible, std::string& out) {
+  const Visibility wanted = visible ? Visibility::Shown : Visibility::Hidden;
+  if (visibility_ == wanted) return;
+  out += visible ? "\x1b[?25h" : "\x1b[?25l";
+  visibility_ = wanted;
+}
+
+}  // namespace console
