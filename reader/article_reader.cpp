@@ -17,6 +17,11 @@ constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
 constexpr int kEndOfArticle = 26;
 
+// NUL, LF, CR and 26: the bytes that are not simply part of a line.
+constexpr bool NeedsDecision(unsigned char byte) {
+  return byte == 0 || byte == kLineFeed || byte == kCarriageReturn || byte == kEndOfArticle;
+}
+
 // The platform says "no such file" for a missing file and a missing directory
 // alike; a name whose directory is not there is "Path not found".
 bool DirectoryMissing(const std::string& fileName) {
@@ -86,6 +91,19 @@ std::string ArticleReader::NextLine() {
   for (;;) {
     const int next = PeekByte();
     if (next < 0 || next == kEndOfArticle) return line;
+    // Ordinary bytes up to the next one that needs a decision go in at once.
+    const unsigned char* run = block_.data() + blockIndex_;
+    const unsigned char* runEnd = run;
+    const unsigned char* blockEnd = block_.data() + blockLength_;
+    while (runEnd != blockEnd && !NeedsDecision(*runEnd)) ++runEnd;
+    if (runEnd != run) {
+      const auto length = static_cast<std::size_t>(runEnd - run);
+      RequireTextSpace(line.size() + length);
+      line.append(reinterpret_cast<const char*>(run), length);
+      blockIndex_ += length;
+      afterOrdinaryLineFeed = false;
+      continue;
+    }
     TakeByte();
     if (next == 0) continue;
     if (next == kCarriageReturn && !afterOrdinaryLineFeed) {
