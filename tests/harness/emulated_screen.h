@@ -1,0 +1,69 @@
+#pragma once
+// What a person would see on the emulated terminal at one moment: a copy of
+// every cell (glyph, PC colours, blink) and of the cursor, taken from the
+// terminal emulator so tests can inspect it without holding any lock.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+
+namespace harness {
+
+// PC colour number of an ANSI palette index 0-15 (and back: the mapping is
+// its own inverse). The PC and ANSI orders swap red and blue: PC 1 blue is
+// ANSI 4; 8-15 are the bright colours in both.
+int PcColourFromAnsi(int ansiIndex);
+
+struct EmulatedCell {
+  char32_t glyph = U' ';                 // an empty cell counts as a blank
+  std::optional<std::uint8_t> code = 32;  // code-page-437 code; none when the code page lacks the glyph
+  int foreground = 7;                    // PC colour 0-15; -1 for a colour outside the sixteen
+  int background = 0;                    // PC colour; -1 likewise
+  bool blink = false;
+  // Attributes the console never uses; tests check that none is left on.
+  bool bold = false;
+  bool reverse = false;
+  bool underline = false;
+  int width = 1;  // 2 for a double-width glyph
+};
+
+class ScreenSnapshot {
+ public:
+  ScreenSnapshot(int rows, int columns);
+  // Copies the emulator's cells and cursor.
+  static ScreenSnapshot Capture(const VTerm* terminal, bool cursorVisible);
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  // 1-based row and column.
+  const EmulatedCell& At(int row, int column) const;
+  EmulatedCell& At(int row, int column);
+  // PC attribute byte of a cell; nothing when a colour is outside the sixteen.
+  std::optional<std::uint8_t> Attribute(int row, int column) const;
+
+  // 1-based; the column stays on the last one after a write into it.
+  int CursorRow() const { return cursorRow_; }
+  int CursorColumn() const { return cursorColumn_; }
+  bool CursorVisible() const { return cursorVisible_; }
+
+  // The glyphs of a whole row in UTF-8, every column included.
+  std::string RowText(int row) const;
+  bool RowContains(int row, std::string_view text) const;
+  // The top-left 80 x 25 cells in the format of console::testing::DumpScreen:
+  // 25 glyph lines, "--", 25 lines of attributes in hex ("??" for a cell
+  // whose colours the PC cannot show).
+  std::string Dump() const;
+
+ private:
+  int rows_;
+  int columns_;
+  std::vector<EmulatedCell> cells_;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  bool cursorVisible_ = true;
+};
+
+}  // namespace harness

@@ -1,0 +1,140 @@
+#pragma once
+// End-to-end harness: a pseudo-terminal whose master side is read by a pump
+// thread into a terminal emulator (libvterm, UTF-8), the way a person's
+// terminal would show it. Replies the emulator makes (the answer to a
+// cursor-position query, ESC[6n) go back into the pty as a terminal's would.
+//
+// Two ways to use it:
+//   - Launch: runs a program as the session leader of a new session with the
+//     pty's slave as its controlling terminal (and, unless told otherwise, as
+//     its standard input, output and error);
+//   - OpenDetached: only the pty, for a backend driven in-process on
+//     SlavePath().
+// Then: Type() keys, wait for the screen (WaitUntil, WaitForRow), for silence
+// (WaitForQuiet) or for the end (WaitForExit), and read back Screen(),
+// RawOutput(), Modes() and ChildCpuTime().
+//
+// All waits take a timeout and report failure instead of hanging. The
+// destructor kills a child still running.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "emulated_screen.h"
+
+struct VTerm;
+
+namespace harness {
+
+using std::chrono::milliseconds;
+
+struct LaunchOptions {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::string workingDirectory;   // empty: the test's own
+  // Added to the test's environment, replacing variables of the same name.
+  // TERM is xterm-256color unless given here.
+  std::vector<std::pair<std::string, std::string>> environment;
+  int rows = 25;
+  int columns = 80;
+  // Empty: the pty. Otherwise a file opened for reading / created for writing.
+  std::string standardInputFile;
+  std::string standardOutputFile;
+};
+
+struct ExitStatus {
+  bool exited = false;  // true: ended with `code`; false: killed by `signal`
+  int code = -1;
+  int signal = 0;
+};
+
+// The terminal modes in the layout of `stty -g` (flags and control
+// characters in hex), for comparing before and after a run.
+using TerminalModes = std::string;
+
+class PtySession {
+ public:
+  // Throws std::runtime_error when the pty or the program cannot be started.
+  static std::unique_ptr<PtySession> Launch(const LaunchOptions& options);
+  static std::unique_ptr<PtySession> OpenDetached(int rows = 25, int columns = 80);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+  pid_t ChildPid() const { return child_; }
+
+  // Sends bytes as typed keys (see keys.h for the common ones).
+  void Type(std::string_view bytes);
+  // Feeds bytes straight into the emulator, as if they had been output
+  // before anything else (e.g. a shell's earlier lines).
+  void FeedEmulator(std::string_view bytes);
+
+  ScreenSnapshot Screen() const;
+  // Every byte read from the pty so far, and the count of them.
+  std::string RawOutput() const;
+  std::size_t OutputSize() const;
+  // Bells the emulator has rung.
+  int BellCount() const;
+  // Lines scrolled off the emulator's top, oldest first (glyphs, trailing
+  // blanks dropped).
+  std::vector<std::string> ScrolledOffLines() const;
+
+  // True once `condition` holds for the screen; false at the timeout. The
+  // condition runs with the session locked: it must not call the session.
+  bool WaitUntil(const std::function<bool(const ScreenSnapshot&)>& condition, milliseconds timeout);
+  // Waits until row `row` contains `text` (UTF-8).
+  bool WaitForRow(int row, std::string_view text, milliseconds timeout);
+  // True once no output arrived for `quiet`; false when output kept coming
+  // until the timeout.
+  bool WaitForQuiet(milliseconds quiet, milliseconds timeout);
+  // Waits for the child's end and for its last output to reach the emulator.
+  std::optional<ExitStatus> WaitForExit(milliseconds timeout);
+
+  void SendSignal(int signal);
+  // The pty's modes now (read through a slave descriptor the harness keeps).
+  TerminalModes Modes() const;
+  // CPU time the child has used so far; nothing once it is gone.
+  std::optional<milliseconds> ChildCpuTime() const;
+
+ private:
+  PtySession(int rows, int columns);
+  void StartChild(const LaunchOptions& options);
+  void Pump();
+  void FeedLocked(std::string_view bytes, std::string& replies);
+  bool Reaped() const;
+
+  int rows_;
+  int columns_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open: modes stay readable and output stays buffered after the child ends
+  int wake_[2] = {-1, -1};
+  std::string slavePath_;
+  pid_t child_ = -1;
+  std::optional<ExitStatus> exitStatus_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  VTerm* vterm_ = nullptr;
+  std::string raw_;
+  std::string* replies_ = nullptr;  // where the emulator's replies collect during a feed
+  bool cursorVisible_ = true;
+  int bells_ = 0;
+  std::vector<std::string> scrolledOff_;
+  std::chrono::steady_clock::time_point lastOutput_;
+  bool pumpEnded_ = false;
+  std::thread pump_;
+
+  friend struct EmulatorCallbacks;
+};
+
+}  // namespace harness
