@@ -43,3 +43,22 @@ test: test-release test-asan
 
 clean:
 	rm -rf $(BUILD) $(ASAN)
+
+# Fuzzing: libFuzzer targets built with clang under address + undefined
+# sanitizers. `make fuzz` runs each FUZZ_SECONDS; `make fuzz-smoke` a few
+# seconds each, for CI.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
+
+.PHONY: fuzz-build fuzz fuzz-smoke
+
+fuzz-build: deps
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
