@@ -44,7 +44,7 @@ namespace console {
 
 class TtyTerminal : public Terminal {
  public:
-  // Takes ownership of `fd` (an open terminal) whose modes are `saved`.
+  // Takes ownership of `fd`, an open terminal whose modes are `mode`.
   TtyTerminal(int fd, TtyMode mode);
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
@@ -64,21 +64,25 @@ class TtyTerminal : public Terminal {
   static constexpr std::chrono::milliseconds kCursorQueryTimeout{1000};
 
  private:
-  enum class Wait { Input, Timeout };
-
+  // Waits at most `milliseconds` (-1: as long as it takes) for bytes or a
+  // wake-up and takes in whatever came.
+  void AwaitInput(int milliseconds);
   void FeedBytes(std::string_view bytes);
-  Wait WaitForBytes(std::chrono::steady_clock::time_point deadline, bool forever);
   void HandleWakeUps();
   void HandleResize();
   void Repaint();
-  void WriteAll(std::string_view bytes);
+  bool WriteAll(std::string_view bytes);
+  // Modes back as found, signal handlers off; nothing written.
+  void Abandon();
   [[noreturn]] void EndOnHangUp();
 
   int fd_;
   TtyMode mode_;
   int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  bool signalsInstalled_ = false;
   KeyDecoder decoder_;
-  ScreenWriter writer_;
+  ScreenWriter writer_{ScreenWriter::Start::Unknown, 0, 0};
   std::deque<TerminalInput> pending_;
   std::optional<std::pair<int, int>> cursorReport_;
   std::chrono::steady_clock::time_point partialSince_{};

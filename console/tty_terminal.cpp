@@ -1,0 +1,318 @@
+#include "tty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "program_end.h"
+#include "signals.h"
+
+namespace console {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Exit code of a program whose terminal went away under it.
+constexpr int kHangUpExitCode = 129;
+
+int MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+  // Rounded up, so that a wait never ends just before its time.
+  return static_cast<int>(std::clamp<long long>(left + 1, 0, 1'000'000'000));
+}
+
+std::string CursorTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::optional<OpenedTerminal> SetUp(int fd, std::string& error) {
+  if (!isatty(fd)) {
+    close(fd);
+    error = "not a terminal";
+    return std::nullopt;
+  }
+  const std::optional<TtyMode> mode = TtyMode::Of(fd);
+  if (!mode) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    close(fd);
+    return std::nullopt;
+  }
+  auto terminal = std::make_unique<TtyTerminal>(fd, *mode);
+  std::optional<ScreenModel> start = terminal->Start(error);
+  if (!start) return std::nullopt;
+  return OpenedTerminal{std::move(terminal), std::move(*start)};
+}
+
+}  // namespace
+
+TtyTerminal::TtyTerminal(int fd, TtyMode mode) : fd_(fd), mode_(mode) {}
+
+TtyTerminal::~TtyTerminal() {
+  if (!closed_) {
+    // Never closed by a console: give the terminal back as it is.
+    WriteAll(presented_ ? writer_.Finish(lastModel_) : std::string("\x1b[?7h"));
+    Abandon();
+  }
+  close(fd_);
+  if (wakeRead_ >= 0) close(wakeRead_);
+  if (wakeWrite_ >= 0) close(wakeWrite_);
+}
+
+std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
+  closed_ = true;  // nothing to restore until raw mode is on
+  const std::optional<TerminalSize> size = SizeOf(fd_);
+  if (!size) {
+    error = "cannot read the terminal's size";
+    return std::nullopt;
+  }
+  if (std::string problem = SizeProblem(*size); !problem.empty()) {
+    error = problem;
+    return std::nullopt;
+  }
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  wakeRead_ = wake[0];
+  wakeWrite_ = wake[1];
+  if (!EnterRawMode(fd_, mode_)) {
+    error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  closed_ = false;
+  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, ScreenWriter::Restore(), wakeWrite_);
+
+  // Where is the cursor? The answer comes in with whatever is typed.
+  if (!WriteAll(ScreenWriter::Begin() + "\x1b[6n")) {
+    error = "the terminal does not take output";
+    Abandon();
+    return std::nullopt;
+  }
+  const Clock::time_point deadline = Clock::now() + kCursorQueryTimeout;
+  try {
+    while (!cursorReport_ && Clock::now() < deadline) AwaitInput(MillisecondsUntil(deadline));
+  } catch (const ProgramEnd&) {
+    error = "the terminal went away";
+    return std::nullopt;
+  }
+
+  ScreenModel start;
+  if (!cursorReport_) {
+    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0);
+    return start;
+  }
+  auto [row, column] = *cursorReport_;
+  row = std::clamp(row, 1, size->rows);
+  std::string moveUp;
+  if (row > kRows) {
+    // Scroll the earlier output up until the cursor's row is row 25: line
+    // feeds on the terminal's bottom row.
+    moveUp = CursorTo(size->rows, 1) + std::string(static_cast<std::size_t>(row - kRows), '\n') +
+             CursorTo(kRows, std::max(column, 1));
+    row = kRows;
+  }
+  if (!WriteAll(moveUp)) {
+    error = "the terminal does not take output";
+    Abandon();
+    return std::nullopt;
+  }
+  writer_ = ScreenWriter(ScreenWriter::Start::Foreign, row, column >= 1 && column <= kColumns ? column : 0);
+  start.PlaceStartCursor(row, column);
+  return start;
+}
+
+void TtyTerminal::Present(const ScreenModel& model) {
+  lastModel_ = model;
+  lastModel_.ClearPendingEffects();
+  presented_ = true;
+  if (closed_ || tooSmall_) return;
+  if (!WriteAll(writer_.Render(model))) EndOnHangUp();
+}
+
+TerminalInput TtyTerminal::Read(std::chrono::milliseconds timeout) {
+  const bool forever = timeout.count() < 0;
+  const Clock::time_point deadline = Clock::now() + (forever ? std::chrono::milliseconds{0} : timeout);
+  bool looked = false;  // even a zero timeout takes in what has already arrived
+  for (;;) {
+    if (hungUp_) EndOnHangUp();
+    if (!pending_.empty() && !tooSmall_) {
+      TerminalInput input = std::move(pending_.front());
+      pending_.pop_front();
+      return input;
+    }
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point escapeEnds = partialSince_ + kEscapeTimeout;
+    if (decoder_.HoldingPartial() && now >= escapeEnds) {
+      std::vector<DecodedInput> decoded;
+      decoder_.Expire(decoded);
+      for (DecodedInput& input : decoded) {
+        if (input.kind == DecodedInput::Kind::Key) pending_.push_back({TerminalInput::Kind::Key, std::move(input.key)});
+      }
+      continue;
+    }
+    // While the terminal is too small the program waits, whatever it asked.
+    int wait = (forever || tooSmall_) ? -1 : (now >= deadline ? 0 : MillisecondsUntil(deadline));
+    if (wait == 0 && looked) return {};
+    if (decoder_.HoldingPartial()) {
+      const int escapeWait = MillisecondsUntil(escapeEnds);
+      wait = wait < 0 ? escapeWait : std::min(wait, escapeWait);
+    }
+    AwaitInput(wait);
+    looked = true;
+  }
+}
+
+void TtyTerminal::AwaitInput(int milliseconds) {
+  pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  const int ready = poll(watched, 2, milliseconds);
+  if (ready < 0) {
+    if (errno == EINTR || errno == EAGAIN) return;
+    EndOnHangUp();
+  }
+  if (ready == 0) return;
+  if (watched[1].revents & POLLIN) HandleWakeUps();
+  if (watched[0].revents & POLLIN) {
+    char bytes[4096];
+    const ssize_t count = read(fd_, bytes, sizeof bytes);
+    if (count > 0) {
+      FeedBytes(std::string_view(bytes, static_cast<std::size_t>(count)));
+      return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    EndOnHangUp();  // end of input or a read error: the terminal is gone
+  }
+  if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) EndOnHangUp();
+}
+
+void TtyTerminal::FeedBytes(std::string_view bytes) {
+  std::vector<DecodedInput> decoded;
+  decoder_.Feed(bytes, decoded);
+  if (decoder_.HoldingPartial()) partialSince_ = Clock::now();
+  for (DecodedInput& input : decoded) {
+    switch (input.kind) {
+      case DecodedInput::Kind::Key:
+        pending_.push_back({TerminalInput::Kind::Key, std::move(input.key)});
+        break;
+      case DecodedInput::Kind::Break:
+        pending_.push_back({TerminalInput::Kind::Break, {}});
+        break;
+      case DecodedInput::Kind::CursorReport:
+        cursorReport_ = std::pair{input.row, input.column};
+        break;
+    }
+  }
+}
+
+void TtyTerminal::HandleWakeUps() {
+  bool continued = false;
+  bool resized = false;
+  char wakeUps[64];
+  for (ssize_t count; (count = read(wakeRead_, wakeUps, sizeof wakeUps)) > 0;) {
+    for (ssize_t i = 0; i < count; ++i) {
+      if (wakeUps[i] == kWakeBreak) pending_.push_back({TerminalInput::Kind::Break, {}});
+      if (wakeUps[i] == kWakeContinued) continued = true;
+      if (wakeUps[i] == kWakeResized) resized = true;
+    }
+  }
+  if (closed_) return;
+  if (continued) {
+    // Back from a stop: the shell had the terminal meanwhile.
+    EnterRawMode(fd_, mode_);
+    WriteAll(ScreenWriter::Begin());
+    writer_.Invalidate();
+  }
+  if (continued || resized) HandleResize();
+}
+
+void TtyTerminal::HandleResize() {
+  const std::optional<TerminalSize> size = SizeOf(fd_);
+  const std::string problem = size ? SizeProblem(*size) : std::string();
+  if (!problem.empty()) {
+    tooSmall_ = true;
+    writer_.Invalidate();
+    WriteAll("\x1b[0m\x1b[H\x1b[2J" + problem + ": please enlarge it");
+    return;
+  }
+  tooSmall_ = false;
+  // A resized terminal may have moved or rewrapped what it showed.
+  Repaint();
+}
+
+void TtyTerminal::Repaint() {
+  writer_.Invalidate();
+  if (presented_) WriteAll(writer_.Render(lastModel_));
+}
+
+void TtyTerminal::DiscardTypeAhead() {
+  tcflush(fd_, TCIFLUSH);
+  pending_.clear();
+  decoder_.Reset();
+}
+
+void TtyTerminal::Close(const ScreenModel& model) {
+  if (closed_) return;
+  closed_ = true;
+  if (!hungUp_) {
+    std::string bytes = tooSmall_ ? std::string() : writer_.Render(model);
+    bytes += writer_.Finish(model);
+    WriteAll(bytes);
+  }
+  Abandon();
+}
+
+void TtyTerminal::Abandon() {
+  closed_ = true;
+  RestoreMode(fd_, mode_);
+  if (signalsInstalled_) RemoveSignalHandlers();
+  signalsInstalled_ = false;
+}
+
+bool TtyTerminal::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd out = {fd_, POLLOUT, 0};
+      if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
+      if (out.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+void TtyTerminal::EndOnHangUp() {
+  hungUp_ = true;
+  if (!closed_) Abandon();
+  throw ProgramEnd{kHangUpExitCode};
+}
+
+std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error) {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  return SetUp(fd, error);
+}
+
+std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error) {
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  return SetUp(own, error);
+}
+
+}  // namespace console

@@ -1,0 +1,256 @@
+#include "console/tty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "console/break_request.h"
+#include "console/program_end.h"
+
+namespace console {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A pseudo-terminal whose far side answers the cursor query as told and
+// keeps everything the program wrote.
+class FakeTerminal {
+ public:
+  FakeTerminal(int columns, int rows, std::optional<std::string> cursorReply) : reply_(std::move(cursorReply)) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    EXPECT_EQ(tcgetattr(slave_, &before_), 0);
+    reader_ = std::thread([this] { ReadLoop(); });
+  }
+  ~FakeTerminal() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+
+  int Slave() const { return slave_; }
+  void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void HangUp() {
+    stop_ = true;
+    reader_.join();
+    close(master_);
+    master_ = -1;
+  }
+  std::string Output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+  // Waits until the program's output contains `text`.
+  bool Saw(std::string_view text) {
+    for (auto until = Clock::now() + 2s; Clock::now() < until; std::this_thread::sleep_for(2ms)) {
+      if (Output().find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool ModesAsBefore() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag && now.c_lflag == before_.c_lflag &&
+           now.c_cflag == before_.c_cflag;
+  }
+  termios Modes() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+
+ private:
+  void ReadLoop() {
+    while (!stop_) {
+      pollfd in = {master_, POLLIN, 0};
+      if (poll(&in, 1, 5) <= 0) continue;
+      char bytes[4096];
+      const ssize_t count = read(master_, bytes, sizeof bytes);
+      if (count <= 0) continue;
+      std::lock_guard lock(mutex_);
+      output_.append(bytes, static_cast<std::size_t>(count));
+      if (reply_ && output_.find("\x1b[6n") != std::string::npos) {
+        Type(*reply_);
+        reply_.reset();
+      }
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  std::optional<std::string> reply_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+  std::thread reader_;
+};
+
+std::string KeyOf(const TerminalInput& input) {
+  if (input.kind == TerminalInput::Kind::None) return "none";
+  if (input.kind == TerminalInput::Kind::Break) return "break";
+  std::string text;
+  for (char c : input.key) text += (text.empty() ? "" : "+") + std::to_string(static_cast<unsigned char>(c));
+  return text;
+}
+
+TEST(TtyTerminal, StartsWhereTheTerminalsCursorIsAndRestoresTheModes) {
+  FakeTerminal fake(80, 25, "\x1b[5;10R");
+  std::string error;
+  {
+    std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(opened->start.CursorRow(), 5);
+    EXPECT_EQ(opened->start.CursorColumn(), 10);
+    const termios raw = fake.Modes();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_FALSE(fake.ModesAsBefore());
+
+    ScreenModel model = opened->start;
+    model.SetColours(14, 1);
+    model.WriteText("hello");
+    opened->terminal->Present(model);
+    ASSERT_TRUE(fake.Saw("hello"));
+    opened->terminal->Close(model);
+  }
+  EXPECT_TRUE(fake.ModesAsBefore());
+  const std::string output = fake.Output();
+  EXPECT_NE(output.find("\x1b[?7l"), std::string::npos);  // autowrap off while running
+  EXPECT_NE(output.rfind("\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << ::testing::PrintToString(output);
+  EXPECT_EQ(output.find("\x1b[?1049h"), std::string::npos);  // no alternate screen
+}
+
+TEST(TtyTerminal, RefusesATerminalSmallerThanTheScreenBeforeDrawing) {
+  for (const auto& [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}, std::pair{0, 0}}) {
+    FakeTerminal fake(columns, rows, "\x1b[1;1R");
+    std::string error;
+    EXPECT_FALSE(AttachTerminal(fake.Slave(), error));
+    EXPECT_NE(error.find("80 x 25"), std::string::npos) << error;
+    EXPECT_TRUE(fake.ModesAsBefore());
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(fake.Output(), "");
+  }
+}
+
+TEST(TtyTerminal, MovesEarlierOutputUpWhenTheCursorIsBelowRow25) {
+  FakeTerminal fake(80, 40, "\x1b[35;7R");
+  std::string error;
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
+  ASSERT_TRUE(opened) << error;
+  EXPECT_EQ(opened->start.CursorRow(), 25);
+  EXPECT_EQ(opened->start.CursorColumn(), 7);
+  // To the bottom row, ten line feeds there, back to row 25.
+  EXPECT_TRUE(fake.Saw("\x1b[40;1H" + std::string(10, '\n') + "\x1b[25;7H"));
+}
+
+TEST(TtyTerminal, WithoutAnAnswerToTheCursorQueryStartsAtTheTop) {
+  FakeTerminal fake(80, 25, std::nullopt);
+  std::string error;
+  const auto started = Clock::now();
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
+  ASSERT_TRUE(opened) << error;
+  EXPECT_GE(Clock::now() - started, 900ms);
+  EXPECT_EQ(opened->start.CursorRow(), 1);
+  EXPECT_EQ(opened->start.CursorColumn(), 1);
+}
+
+TEST(TtyTerminal, DeliversKeysAndKeepsThoseTypedDuringTheCursorQuery) {
+  FakeTerminal fake(80, 25, "ab\x1b[3;3Rc");
+  std::string error;
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
+  ASSERT_TRUE(opened) << error;
+  TtyTerminal& terminal = *opened->terminal;
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "97");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "98");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "99");
+
+  fake.Type("\x1b[A\x1c\x03\r");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "0+72");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "break");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "3");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "13");
+
+  // A zero timeout still takes what has already arrived.
+  fake.Type("x");
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "120");
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "none");
+
+  // A lone Esc is told apart by the pause after it.
+  fake.Type("\x1b");
+  const auto typed = Clock::now();
+  EXPECT_EQ(KeyOf(terminal.Read(TtyTerminal::kForever)), "27");
+  EXPECT_GE(Clock::now() - typed, TtyTerminal::kEscapeTimeout - 5ms);
+  EXPECT_LT(Clock::now() - typed, 500ms);
+
+  // Nothing typed: the timeout passes, blocked rather than spinning.
+  const auto waitStarted = Clock::now();
+  const std::clock_t cpuBefore = std::clock();
+  EXPECT_EQ(KeyOf(terminal.Read(200ms)), "none");
+  EXPECT_GE(Clock::now() - waitStarted, 195ms);
+  EXPECT_LT(static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.05);
+
+  fake.Type("zz");
+  std::this_thread::sleep_for(20ms);
+  terminal.DiscardTypeAhead();
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "none");
+}
+
+TEST(TtyTerminal, AnInterruptSignalIsABreak) {
+  FakeTerminal fake(80, 25, "\x1b[1;1R");
+  std::string error;
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
+  ASSERT_TRUE(opened) << error;
+  ClearBreakRequest();
+  std::thread interrupter([] {
+    std::this_thread::sleep_for(50ms);
+    kill(getpid(), SIGINT);
+  });
+  EXPECT_EQ(KeyOf(opened->terminal->Read(TtyTerminal::kForever)), "break");
+  interrupter.join();
+  EXPECT_TRUE(BreakRequested());
+  ClearBreakRequest();
+  opened->terminal->Close(opened->start);
+  // Once closed, the handler is gone again.
+  struct sigaction now{};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(TtyTerminal, ATerminalThatGoesAwayEndsTheProgram) {
+  FakeTerminal fake(80, 25, "\x1b[1;1R");
+  std::string error;
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
+  ASSERT_TRUE(opened) << error;
+  fake.HangUp();
+  const auto started = Clock::now();
+  int exitCode = 0;
+  try {
+    opened->terminal->Read(TtyTerminal::kForever);
+  } catch (const ProgramEnd& end) {
+    exitCode = end.exitCode;
+  }
+  EXPECT_EQ(exitCode, 129);
+  EXPECT_LT(Clock::now() - started, 1s);
+  opened->terminal->Close(opened->start);  // nothing left to do, and no hang
+}
+
+}  // namespace
+}  // namespace console
