@@ -131,9 +131,9 @@ TEST(TtyTerminal, StartsWhereTheTerminalsCursorIsAndRestoresTheModes) {
     opened->terminal->Close(model);
   }
   EXPECT_TRUE(fake.ModesAsBefore());
+  EXPECT_TRUE(fake.Saw("\x1b[0m\x1b[?7h\x1b[?25h")) << ::testing::PrintToString(fake.Output());
   const std::string output = fake.Output();
   EXPECT_NE(output.find("\x1b[?7l"), std::string::npos);  // autowrap off while running
-  EXPECT_NE(output.rfind("\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << ::testing::PrintToString(output);
   EXPECT_EQ(output.find("\x1b[?1049h"), std::string::npos);  // no alternate screen
 }
 
