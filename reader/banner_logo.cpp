@@ -9,12 +9,12 @@ namespace {
 // them. The letters start half a row down (▄) and end half a row up (▀), so
 // they sit centred between the full rules above and below.
 constexpr std::array<PictureRow<kBannerLogoWidth>, kBannerLogoRowCount> kPicture{{
-    FromPicture<kBannerLogoWidth>("▄▄▄─▄▄─▄▄▄▄▄─▄▄▄───▄▄▄─▄▄▄──▄▄▄▄▄─"),
-    FromPicture<kBannerLogoWidth>("███▄█▀─███▀▀─███───███─███─███▀███"),
-    FromPicture<kBannerLogoWidth>("████▀──███▄──███───▀██▄██▀─███─███"),
-    FromPicture<kBannerLogoWidth>("████▄──███▀──███────█████──███─███"),
-    FromPicture<kBannerLogoWidth>("███▀█▄─███▄▄─███▄▄──▀███▀──███▄███"),
-    FromPicture<kBannerLogoWidth>("▀▀▀─▀▀─▀▀▀▀▀─▀▀▀▀▀───▀▀▀────▀▀▀▀▀─"),
+    FromPicture<kBannerLogoWidth>("▄▄▄──▄─▄▄▄▄▄─▄▄▄───▄▄▄─▄▄▄──▄▄▄▄▄─"),
+    FromPicture<kBannerLogoWidth>("███─▄█─███▀▀─███───███─███─███▀███"),
+    FromPicture<kBannerLogoWidth>("███▄█▀─███▄──███───▀██▄██▀─███─███"),
+    FromPicture<kBannerLogoWidth>("███▀█▄─███▀──███────█████──███─███"),
+    FromPicture<kBannerLogoWidth>("███─▀█─███▄▄─███▄▄──▀███▀──███▄███"),
+    FromPicture<kBannerLogoWidth>("▀▀▀──▀─▀▀▀▀▀─▀▀▀▀▀───▀▀▀────▀▀▀▀▀─"),
 }};
 
 static_assert(kPicture[0].size == kBannerLogoWidth && kPicture[1].size == kBannerLogoWidth &&

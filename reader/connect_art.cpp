@@ -7,14 +7,16 @@ namespace {
 
 // K, E, L, V, O are 10, 9, 8, 12 and 10 columns wide with one blank column
 // between them. Stems are three columns thick; ▄ makes the half-row steps.
+// The O's right stem is four thick so that one column of it still shows on
+// row 5, where the box's top edge takes art columns 51-53.
 constexpr std::array<PictureRow<kConnectArtWidth>, kConnectArtRowCount> kPicture{{
     FromPicture<kConnectArtWidth>("▄▄▄    ▄▄▄ ▄▄▄▄▄▄▄▄▄ ▄▄▄      ▄▄▄      ▄▄▄  ▄▄▄▄▄▄▄▄ "),
-    FromPicture<kConnectArtWidth>("███  ▄███  █████████ ███      ███      ███ ██████████"),
-    FromPicture<kConnectArtWidth>("███▄███    ███       ███      ███▄    ▄███ ███    ███"),
-    FromPicture<kConnectArtWidth>("██████     ███▄▄▄▄▄  ███       ███    ███  ███    ███"),
-    FromPicture<kConnectArtWidth>( "█████▄    ████████  ███       ███▄  ▄███  ███    "),
-    FromPicture<kConnectArtWidth>("███ ███▄   ███       ███        ███  ███   ███    ███"),
-    FromPicture<kConnectArtWidth>("███   ███▄ ███▄▄▄▄▄▄ ███▄▄▄▄▄   ███▄▄███   ███▄▄▄▄███"),
+    FromPicture<kConnectArtWidth>("███   ███  █████████ ███      ███      ███ ██████████"),
+    FromPicture<kConnectArtWidth>("███  ███   ███       ███      ███▄    ▄███ ███   ████"),
+    FromPicture<kConnectArtWidth>("███▄███    ███▄▄▄▄▄  ███       ███    ███  ███   ████"),
+    FromPicture<kConnectArtWidth>( "█████▄    ████████  ███       ███▄  ▄███  ███   █"),
+    FromPicture<kConnectArtWidth>("███  ███   ███       ███        ███  ███   ███   ████"),
+    FromPicture<kConnectArtWidth>("███   ███  ███▄▄▄▄▄▄ ███▄▄▄▄▄   ███▄▄███   ███▄▄▄████"),
     FromPicture<kConnectArtWidth>("███    ███ █████████ ████████    ██████     ████████ "),
 }};
 
