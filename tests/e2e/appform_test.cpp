@@ -60,7 +60,15 @@ class AppformEndToEnd : public ::testing::Test {
     EXPECT_TRUE(session->WaitForRow(1, "Press Enter", kWait)) << session->Screen().RowText(1);
     session->Type(first);
     session->Type(harness::keys::Enter);
-    EXPECT_TRUE(session->WaitForRow(2, "Alias(s):", kWait)) << "the form never appeared";
+    // The form and the cursor at answer 1 come in one flush; the cursor's
+    // move is its end.
+    EXPECT_TRUE(session->WaitUntil(
+        [](const ScreenSnapshot& screen) {
+          return screen.RowContains(2, "Alias(s):") && screen.CursorRow() == 2 && screen.CursorColumn() == 18;
+        },
+        kWait))
+        << "the form never appeared:\n"
+        << session->Screen().Dump();
     return session;
   }
   static void Answer(PtySession& session, const std::string& keys) {
