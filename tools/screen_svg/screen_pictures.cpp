@@ -7,15 +7,32 @@
 #include <functional>
 #include <string>
 
+#include <filesystem>
+
+#include "appform/form_screen_image.h"
 #include "console/console.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/connect_screen.h"
 #include "reader/issue_banner.h"
+#include "reader/reader_main_loop.h"
 #include "screen_svg.h"
 
 namespace {
 
 using console::testing::ScriptedTerminal;
+
+// Runs the whole reader in the sample issue's folder until the keys run out,
+// and returns what was on view while it waited for the next one.
+console::ScreenModel ReaderAfter(ScriptedTerminal& terminal, console::Console& console) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(SAMPLE_ISSUE_DIR);
+  try {
+    reader::RunReader(console);
+  } catch (const console::testing::ScriptExhausted&) {
+  }
+  std::filesystem::current_path(previous);
+  return terminal.Shown();
+}
 
 struct Picture {
   const char* fileName;
@@ -33,6 +50,25 @@ const Picture kPictures[] = {
     {"issue-banner.svg",
      [](ScriptedTerminal& terminal, console::Console& console) {
        reader::DrawIssueBanner(console, "002");
+       console.Present();
+       return terminal.Shown();
+     }},
+    {"menu.svg",
+     [](ScriptedTerminal& terminal, console::Console& console) {
+       terminal.Type(" ");
+       terminal.TypeExtended(80);  // Down: the second article highlighted
+       return ReaderAfter(terminal, console);
+     }},
+    {"viewer.svg",
+     [](ScriptedTerminal& terminal, console::Console& console) {
+       terminal.Type(" ");
+       terminal.TypeExtended(80);
+       terminal.Type("\r");
+       return ReaderAfter(terminal, console);
+     }},
+    {"application-form.svg",
+     [](ScriptedTerminal& terminal, console::Console& console) {
+       console.LoadScreenImage(appform::FormScreenCells());
        console.Present();
        return terminal.Shown();
      }},
