@@ -16,6 +16,8 @@ class ModelDriver {
  public:
   // Optionally starts like a backend does: a start cursor and window.
   void Start(FuzzedDataProvider& input);
+  // The cursor where a terminal reported it at the start.
+  void PlaceStart(int row, int column) { model_.PlaceStartCursor(row, column); }
   // One operation; false when the input is used up.
   bool Step(FuzzedDataProvider& input);
   // The terminal catches up: the cells are checked against what a renderer
