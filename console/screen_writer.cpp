@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cp437.h"
+#include "row_shift.h"
 
 // How a flush is composed.
 //
@@ -18,6 +19,10 @@
 //     model never paints, in step with the model. When the model lost count
 //     of its scrolls the whole shadow becomes unknown and everything is
 //     painted.
+//     Then rows that the program redrew a few lines higher or lower than the
+//     terminal shows them (a viewer moving by a line, say) are found by
+//     matching rows (row_shift.h) and moved the same way, when that costs
+//     fewer bytes than painting them again.
 //  2. Row by row, a cell is painted when the shadow does not already hold
 //     it. A cell the model calls untouched is left alone while the terminal
 //     still holds the earlier output there. Between two changed cells on a
@@ -37,6 +42,10 @@
 
 namespace console {
 namespace {
+
+// What replaying one scroll costs, about: region, move, delete or insert
+// lines, region reset.
+constexpr std::size_t kScrollCost = 20;
 
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI (red and blue swap)
 
@@ -101,7 +110,14 @@ void ScreenWriter::Invalidate() {
 std::string ScreenWriter::Render(const ScreenModel& model) {
   std::string out;
   if (!model.CursorVisible()) SetCursorVisible(false, out);  // before painting: no cursor flying about
+  regionSet_ = false;
   ReplayScrolls(model, out);
+  ShiftRows(model, out);
+  if (regionSet_) {
+    out += "\x1b[r";  // homes the cursor
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+  }
   for (int row = 1; row <= kRows; ++row) PaintRow(model, row, out);
   if (model.PendingBeeps() > 0) out.push_back('\a');
   MoveTo(model.CursorRow(), std::min(model.CursorColumn(), kColumns), out);
@@ -123,7 +139,6 @@ void ScreenWriter::ReplayScrolls(const ScreenModel& model, std::string& out) {
     Invalidate();
     return;
   }
-  bool regionSet = false;
   for (const ScrollRecord& scroll : model.PendingScrolls()) {
     const int height = scroll.bottom - scroll.top + 1;
     if (scroll.lines >= height) {
@@ -133,36 +148,96 @@ void ScreenWriter::ReplayScrolls(const ScreenModel& model, std::string& out) {
       }
       continue;
     }
-    out += "\x1b[";
-    AppendNumber(scroll.top, out);
-    out.push_back(';');
-    AppendNumber(scroll.bottom, out);
-    out.push_back('r');  // homes the cursor
-    regionSet = true;
-    cursorRow_ = 1;
-    cursorColumn_ = 1;
-    MoveTo(scroll.top, 1, out);
-    out += Csi(scroll.lines, 'M');
-    ScrollShadow(scroll.top, scroll.bottom, scroll.lines);
-  }
-  if (regionSet) {
-    out += "\x1b[r";
-    cursorRow_ = 1;
-    cursorColumn_ = 1;
+    Scroll(scroll.top, scroll.bottom, scroll.lines, out);
   }
 }
 
+void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
+  for (int pass = 0; pass < 2; ++pass) {
+    RowCosts costs;
+    for (int row = 1; row <= kRows; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      costs.keep[r] = EstimatePaint(model, row, false);
+      costs.fresh[r] = EstimatePaint(model, row, true);
+      // A row still holding the user's earlier output stays out of it: that
+      // output could not be painted back.
+      costs.movable[r] = true;
+      for (int column = 1; column <= kColumns; ++column) {
+        if (shadow_[static_cast<std::size_t>(CellIndex(row, column))].holds == Holds::Foreign) costs.movable[r] = false;
+      }
+    }
+    const auto cells = model.Cells();
+    auto same = [&](int row, int from) {
+      for (int column = 1; column <= kColumns; ++column) {
+        const ShadowCell& held = shadow_[static_cast<std::size_t>(CellIndex(from, column))];
+        if (held.holds != Holds::Known || !(held.cell == cells[static_cast<std::size_t>(CellIndex(row, column))])) {
+          return false;
+        }
+      }
+      return true;
+    };
+    const std::optional<RowShift> shift = FindRowShift(same, costs, kScrollCost);
+    if (!shift) return;
+    Scroll(shift->top, shift->bottom, shift->lines, out);
+  }
+}
+
+void ScreenWriter::Scroll(int top, int bottom, int lines, std::string& out) {
+  out += "\x1b[";
+  AppendNumber(top, out);
+  out.push_back(';');
+  AppendNumber(bottom, out);
+  out.push_back('r');  // homes the cursor
+  regionSet_ = true;
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  MoveTo(top, 1, out);
+  // Delete lines at the region's top moves the rows below up; insert lines
+  // there moves them down.
+  out += Csi(lines > 0 ? lines : -lines, lines > 0 ? 'M' : 'L');
+  ScrollShadow(top, bottom, lines);
+}
+
 void ScreenWriter::ScrollShadow(int top, int bottom, int lines) {
-  for (int row = top; row <= bottom; ++row) {
+  auto move = [&](int row) {
     for (int column = 1; column <= kColumns; ++column) {
       ShadowCell& to = shadow_[static_cast<std::size_t>(CellIndex(row, column))];
-      if (row + lines <= bottom) {
-        to = shadow_[static_cast<std::size_t>(CellIndex(row + lines, column))];
+      const int from = row + lines;
+      if (from >= top && from <= bottom) {
+        to = shadow_[static_cast<std::size_t>(CellIndex(from, column))];
       } else {
         to.holds = Holds::Unknown;
       }
     }
+  };
+  if (lines > 0) {
+    for (int row = top; row <= bottom; ++row) move(row);
+  } else {
+    for (int row = bottom; row >= top; --row) move(row);
   }
+}
+
+std::size_t ScreenWriter::EstimatePaint(const ScreenModel& model, int row, bool overBlank) const {
+  const auto cells = model.Cells();
+  std::size_t bytes = 0;
+  int lastPainted = -1;
+  int lastAttribute = -1;
+  int end = kColumns;
+  if (overBlank) {
+    while (end >= 1 && LooksBlank(cells[static_cast<std::size_t>(CellIndex(row, end))].character)) --end;
+    if (end < kColumns) bytes += 4;  // erase to the end of the line
+  }
+  for (int column = 1; column <= end; ++column) {
+    const int index = CellIndex(row, column);
+    if (!overBlank && !CellNeedsPaint(model, index)) continue;
+    const ScreenCell cell = cells[static_cast<std::size_t>(index)];
+    if (column != lastPainted + 1) bytes += 6;
+    if (cell.attribute != lastAttribute) bytes += 8;
+    bytes += GlyphLength(cell.character);
+    lastPainted = column;
+    lastAttribute = cell.attribute;
+  }
+  return bytes;
 }
 
 bool ScreenWriter::CellNeedsPaint(const ScreenModel& model, int index) const {

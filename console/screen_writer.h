@@ -46,7 +46,10 @@ class ScreenWriter {
   };
 
   void ReplayScrolls(const ScreenModel& model, std::string& out);
+  void ShiftRows(const ScreenModel& model, std::string& out);
+  void Scroll(int top, int bottom, int lines, std::string& out);
   void ScrollShadow(int top, int bottom, int lines);
+  std::size_t EstimatePaint(const ScreenModel& model, int row, bool overBlank) const;
   bool CellNeedsPaint(const ScreenModel& model, int index) const;
   void PaintRow(const ScreenModel& model, int row, std::string& out);
   void MoveTo(int row, int column, std::string& out);
@@ -58,6 +61,7 @@ class ScreenWriter {
   // Terminal cursor; row 0 when unknown. Column 1-80.
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
+  bool regionSet_ = false;  // a scroll region is in force during this flush
   bool attributeKnown_ = false;
   std::uint8_t attribute_ = 7;
   enum class Visibility : std::uint8_t { Unknown, Shown, Hidden } visibility_ = Visibility::Unknown;

@@ -250,6 +250,59 @@ TEST(ScreenWriter, TooManyScrollsRepaintEverything) {
   EXPECT_EQ(emulator.At(1, 1).glyph, U' ');
 }
 
+// A viewer's page: rows 1-21 of numbered text lines from `first`, a status
+// row in other colours.
+void DrawPage(ScreenModel& model, int first) {
+  for (int row = 1; row <= 21; ++row) {
+    const int line = first + row;
+    model.SetColours(line % 7 == 0 ? 14 : 7, 0);
+    model.MoveCursor(row, 1);
+    std::string text = "line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 50), '=');
+    text.resize(80, ' ');
+    model.WriteText(text);
+  }
+  model.SetColours(15, 1);
+  model.MoveCursor(23, 1);
+  model.WriteText("at " + std::to_string(first) + "   ");
+}
+
+TEST(ScreenWriter, RedrawsThatShiftRowsAreScrolledOnTheTerminal) {
+  Emulator emulator;
+  ScreenModel model;
+  model.ShowCursor(false);
+  model.SetScrollWindow(1, 24);
+  model.ClearWindow();
+  ScreenWriter writer(ScreenWriter::Start::Foreign, 1, 1);
+  DrawPage(model, 100);
+  Flush(writer, model, emulator);
+
+  struct Move {
+    int by;
+    std::size_t atMost;  // bytes; 0: what painting the whole screen afresh costs
+  };
+  int first = 100;
+  for (const Move move : {Move{1, 120}, Move{-1, 120}, Move{5, 400}, Move{-3, 300}, Move{21, 0}}) {
+    first += move.by;
+    DrawPage(model, first);
+    const std::size_t repaint = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0).Render(model).size();
+    const std::string bytes = Flush(writer, model, emulator);
+    EXPECT_EQ(Difference(model, emulator), "") << "moved by " << move.by;
+    EXPECT_LE(bytes.size(), move.atMost == 0 ? repaint : move.atMost) << "moved by " << move.by;
+  }
+  DrawPage(model, first);
+  EXPECT_EQ(Flush(writer, model, emulator), "");
+
+  // Random moves, some of them far.
+  std::mt19937 random(99);
+  for (int step = 0; step < 300; ++step) {
+    first = std::max(0, first + std::uniform_int_distribution<int>(-4, 4)(random) *
+                                     (step % 10 == 0 ? 6 : 1));
+    DrawPage(model, first);
+    Flush(writer, model, emulator);
+    ASSERT_EQ(Difference(model, emulator), "") << "step " << step;
+  }
+}
+
 TEST(ScreenWriter, AnUnchangedModelCostsNothingAndSmallChangesCostLittle) {
   Emulator emulator;
   ScreenModel model;

@@ -1,0 +1,64 @@
+#include "console/row_shift.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace console {
+namespace {
+
+// Screens written as 25 letters, one per row: the letter names the row's
+// content, '.' is a blank row, '#' a row of the user's earlier output.
+struct ShiftCase {
+  std::string name;
+  std::string shown;
+  std::string wanted;
+  std::size_t rowCost;  // bytes to paint a row that is not blank
+  std::optional<RowShift> expected;
+};
+
+std::optional<RowShift> Find(const ShiftCase& c) {
+  RowCosts costs;
+  for (int row = 1; row <= kRows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    const char wanted = c.wanted[r - 1];
+    costs.keep[r] = wanted == c.shown[r - 1] ? 0 : (wanted == '.' ? 4 : c.rowCost);
+    costs.fresh[r] = wanted == '.' ? 4 : c.rowCost;
+    costs.movable[r] = c.shown[r - 1] != '#';
+  }
+  auto same = [&c](int row, int from) {
+    return c.wanted[static_cast<std::size_t>(row - 1)] == c.shown[static_cast<std::size_t>(from - 1)];
+  };
+  return FindRowShift(same, costs, 20);
+}
+
+TEST(RowShift, FindsTheRowsARedrawMerelyMoved) {
+  const std::vector<ShiftCase> cases = {
+      {"whole screen up a line", "ABCDEFGHIJKLMNOPQRSTUVWXY", "BCDEFGHIJKLMNOPQRSTUVWXYz", 80, RowShift{1, 25, 1}},
+      {"whole screen down a line", "ABCDEFGHIJKLMNOPQRSTUVWXY", "zABCDEFGHIJKLMNOPQRSTUVWX", 80, RowShift{1, 25, -1}},
+      {"viewer rows 1-21 down a line, status rows kept", "ABCDEFGHIJKLMNOPQRSTU.st.",
+       "BCDEFGHIJKLMNOPQRSTUV.sT.", 80, RowShift{1, 21, 1}},
+      {"viewer rows 1-21 up three lines", "ABCDEFGHIJKLMNOPQRSTU.st.", "xyzABCDEFGHIJKLMNOPQR.st.", 80,
+       RowShift{1, 21, -3}},
+      {"window in the middle", "abcdeFGHIJKLMnopqrstuvwxy", "abcdeGHIJKLMXnopqrstuvwxy", 80, RowShift{6, 13, 1}},
+      {"nothing changed", "ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY", 80, std::nullopt},
+      {"all new", "ABCDEFGHIJKLMNOPQRSTUVWXY", "abcdefghijklmnopqrstuvwxy", 80, std::nullopt},
+      {"rows too cheap to be worth a scroll", "AB.......................", "B........................", 6,
+       std::nullopt},
+      {"earlier output cannot be scrolled away", "#BCDEFGHIJKLMNOPQRSTUVWXY", "BCDEFGHIJKLMNOPQRSTUVWXYz", 80,
+       RowShift{2, 25, 1}},
+  };
+  for (const ShiftCase& c : cases) {
+    const std::optional<RowShift> found = Find(c);
+    EXPECT_EQ(found.has_value(), c.expected.has_value()) << c.name;
+    if (found && c.expected) {
+      EXPECT_EQ(*found, *c.expected) << c.name << ": found rows " << found->top << "-" << found->bottom << " by "
+                                     << found->lines;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace console
