@@ -3,7 +3,6 @@
 #include <vterm.h>
 
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 
 #include "console/cp437.h"
@@ -11,18 +10,24 @@
 namespace harness {
 namespace {
 
-// Glyph back to its code: every code's glyph, the blank going to 32 rather
-// than to code 0, which shows the same.
-const std::map<char32_t, std::uint8_t>& GlyphCodes() {
-  static const std::map<char32_t, std::uint8_t> codes = [] {
-    std::map<char32_t, std::uint8_t> table;
-    for (int code = 1; code <= 255; ++code) {
-      table.emplace(console::Cp437ToUnicode(static_cast<std::uint8_t>(code)), static_cast<std::uint8_t>(code));
+// Glyph back to its code, by a table over the Basic Multilingual Plane
+// (where every code-page-437 glyph lies); -1 where the code page has none.
+// The blank goes to 32 rather than to code 0, which shows the same.
+class GlyphCodes {
+ public:
+  GlyphCodes() : codes_(0x10000, -1) {
+    for (int code = 255; code >= 1; --code) {
+      codes_[console::Cp437ToUnicode(static_cast<std::uint8_t>(code))] = static_cast<std::int16_t>(code);
     }
-    return table;
-  }();
-  return codes;
-}
+  }
+  std::optional<std::uint8_t> Find(char32_t glyph) const {
+    if (glyph >= codes_.size() || codes_[glyph] < 0) return std::nullopt;
+    return static_cast<std::uint8_t>(codes_[glyph]);
+  }
+
+ private:
+  std::vector<std::int16_t> codes_;
+};
 
 // PC colour of an emulator colour, `fallback` for the terminal's default.
 int PcColourOf(const VTermColor& colour, bool isDefault, int fallback) {
@@ -53,14 +58,13 @@ ScreenSnapshot ScreenSnapshot::Capture(const VTerm* terminal, bool cursorVisible
   vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
   VTermScreenCell cell{};
   ScreenSnapshot snapshot(rows, columns);
-  const auto& codes = GlyphCodes();
+  static const GlyphCodes codes;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
       EmulatedCell& out = snapshot.At(row + 1, column + 1);
       out.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-      const auto found = codes.find(out.glyph);
-      out.code = found == codes.end() ? std::nullopt : std::optional<std::uint8_t>(found->second);
+      out.code = codes.Find(out.glyph);
       out.foreground = PcColourOf(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), 7);
       out.background = PcColourOf(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), 0);
       out.blink = cell.attrs.blink != 0;

@@ -1,7 +1,9 @@
 // The harness itself, driven by small shell programs and by bytes fed
 // straight into the emulator.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -244,6 +246,19 @@ TEST(PtyHarness, MeasuresCpuTime) {
   EXPECT_GE(*busy->ChildCpuTime() - *busyBefore, 250ms);
   EXPECT_LE(*idle->ChildCpuTime() - *idleBefore, 20ms);
   EXPECT_FALSE(ProcessCpuTime(-5).has_value());
+}
+
+TEST(PtyHarness, DetachedPtyShowsWhatIsWrittenToItsSlave) {
+  auto session = PtySession::OpenDetached();
+  const int slave = ::open(session->SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  const std::string bytes = "abc\x1b]2;mark 1\x07";
+  ASSERT_EQ(::write(slave, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  EXPECT_TRUE(session->WaitForOutput("mark 1", 0, 5s));
+  EXPECT_FALSE(session->WaitForOutput("mark 1", bytes.size(), 50ms));  // nothing came after it
+  EXPECT_FALSE(session->WaitForOutput("mark 2", 0, 50ms));
+  EXPECT_EQ(session->Screen().RowText(1).substr(0, 4), "abc ");
+  ::close(slave);
 }
 
 TEST(PtyHarness, ProgramThatCannotStartIsReported) {

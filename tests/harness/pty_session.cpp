@@ -313,6 +313,13 @@ bool PtySession::WaitForRow(int row, std::string_view text, milliseconds timeout
   return WaitUntil([&](const ScreenSnapshot& screen) { return screen.RowContains(row, text); }, timeout);
 }
 
+bool PtySession::WaitForOutput(std::string_view bytes, std::size_t from, milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    return raw_.size() >= from && raw_.find(bytes, from) != std::string::npos;
+  });
+}
+
 bool PtySession::WaitForQuiet(milliseconds quiet, milliseconds timeout) {
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + timeout;

@@ -94,7 +94,12 @@ class PtySession {
   bool WaitUntil(const std::function<bool(const ScreenSnapshot&)>& condition, milliseconds timeout);
   // Waits until row `row` contains `text` (UTF-8).
   bool WaitForRow(int row, std::string_view text, milliseconds timeout);
-  // True once no output arrived for `quiet`; false when output kept coming
+  // True once the output from byte `from` on contains `bytes`. A test that
+  // writes a marker the emulator ignores (say an OSC title) to the slave
+  // after a backend's write knows the emulator has taken that write in.
+  bool WaitForOutput(std::string_view bytes, std::size_t from, milliseconds timeout);
+  // True once no output arrived for `quiet` (counted from the call at the
+  // earliest); false when output kept coming
   // until the timeout.
   bool WaitForQuiet(milliseconds quiet, milliseconds timeout);
   // Waits for the child's end and for its last output to reach the emulator.
