@@ -1,0 +1,170 @@
+// Signals sent to a process that has a terminal open: the process is forked
+// onto a pseudo-terminal, and the test looks at the terminal's modes and at
+// the bytes the process wrote.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "console/program_end.h"
+#include "console/tty_terminal.h"
+
+namespace console {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
+}
+
+// A child process showing "ready" on a terminal and then waiting for keys.
+class Child {
+ public:
+  Child() {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    tcgetattr(slave_, &before_);
+    pid_ = fork();
+    if (pid_ == 0) RunChild();
+  }
+  ~Child() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads the child's output (answering its cursor query) until `text`
+  // has appeared after what was read before.
+  bool AwaitOutput(const std::string& text) {
+    const std::size_t from = output_.size();
+    for (const auto until = Clock::now() + 3s; Clock::now() < until;) {
+      pollfd in = {master_, POLLIN, 0};
+      if (poll(&in, 1, 10) <= 0) continue;
+      char bytes[4096];
+      const ssize_t count = read(master_, bytes, sizeof bytes);
+      if (count <= 0) continue;
+      output_.append(bytes, static_cast<std::size_t>(count));
+      if (!answered_ && output_.find("\x1b[6n") != std::string::npos) {
+        answered_ = true;
+        EXPECT_EQ(write(master_, "\x1b[3;1R", 6), 6);
+      }
+      if (output_.find(text, from) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+  int WaitForEnd() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    ended_ = true;
+    return status;
+  }
+  bool WaitForStop() {
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+    return WIFSTOPPED(status);
+  }
+  void Resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+    kill(pid_, SIGWINCH);
+  }
+  bool ModesAsBefore() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return SameModes(now, before_);
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  [[noreturn]] void RunChild() {
+    std::string error;
+    std::optional<OpenedTerminal> opened = AttachTerminal(slave_, error);
+    if (!opened) _exit(90);
+    try {
+      ScreenModel model = opened->start;
+      model.ShowCursor(false);
+      model.WriteText("ready");
+      opened->terminal->Present(model);
+      for (;;) opened->terminal->Read(Terminal::kForever);
+    } catch (const ProgramEnd& end) {
+      _exit(end.exitCode);
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  bool answered_ = false;
+  std::string output_;
+};
+
+constexpr const char* kRestored = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+TEST(TerminalSignals, EndingSignalsRestoreTheTerminalAndEndTheProcessBySignal) {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    Child child;
+    ASSERT_TRUE(child.AwaitOutput("ready")) << strsignal(signal);
+    EXPECT_FALSE(child.ModesAsBefore());
+    child.Signal(signal);
+    child.AwaitOutput(kRestored);
+    const int status = child.WaitForEnd();
+    const bool bySignal = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's own handler takes over the crash signals and
+    // ends the process with an exit code of its own.
+    const bool sanitizerEnded = WIFEXITED(status) && WEXITSTATUS(status) != 0;
+    EXPECT_TRUE(bySignal || sanitizerEnded) << strsignal(signal) << ", status " << status;
+#else
+    EXPECT_TRUE(bySignal) << strsignal(signal) << ", status " << status;
+#endif
+    EXPECT_TRUE(child.ModesAsBefore()) << strsignal(signal);
+    EXPECT_NE(child.Output().find(kRestored), std::string::npos) << strsignal(signal);
+  }
+}
+
+TEST(TerminalSignals, AStopGivesTheTerminalBackAndContinuingRepaints) {
+  Child child;
+  ASSERT_TRUE(child.AwaitOutput("ready"));
+  child.Signal(SIGTSTP);
+  ASSERT_TRUE(child.WaitForStop());
+  EXPECT_TRUE(child.ModesAsBefore());
+  EXPECT_TRUE(child.AwaitOutput(kRestored));
+
+  child.Signal(SIGCONT);
+  EXPECT_TRUE(child.AwaitOutput("ready"));  // painted again in full
+  EXPECT_FALSE(child.ModesAsBefore());      // raw again
+}
+
+TEST(TerminalSignals, ATooSmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  Child child;
+  ASSERT_TRUE(child.AwaitOutput("ready"));
+  child.Resize(60, 20);
+  EXPECT_TRUE(child.AwaitOutput("at least 80 x 25"));
+  child.Resize(100, 30);
+  EXPECT_TRUE(child.AwaitOutput("ready"));
+}
+
+}  // namespace
+}  // namespace console
