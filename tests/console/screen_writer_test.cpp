@@ -229,7 +229,7 @@ TEST(ScreenWriter, EarlierOutputMovesWithTheModelsScrollsAndIsNeverPainted) {
       }
     }
     ASSERT_FALSE(model.ScrollsOverflowed());
-    const std::string bytes = Flush(writer, model, emulator);
+    Flush(writer, model, emulator);
     EXPECT_EQ(Difference(model, emulator, earlier), "") << step.what;
   }
   EXPECT_EQ(emulator.At(1, 1).glyph, U'f');  // rows a-e went up and away
