@@ -191,9 +191,9 @@ TEST(PtyHarness, ModesShowWhatTheProgramLeftBehind) {
   EXPECT_EQ(tidy->Modes(), before);
 
   auto careless = Shell("stty raw -echo; exit 0");
-  const TerminalModes cooked = careless->Modes();
   ASSERT_TRUE(careless->WaitForExit(5s).has_value());
-  EXPECT_NE(careless->Modes(), cooked);
+  EXPECT_NE(careless->Modes(), careless->StartModes());
+  EXPECT_EQ(careless->StartModes(), before);  // every new pty starts alike
 }
 
 TEST(PtyHarness, PtyHasTheRequestedSize) {

@@ -156,6 +156,7 @@ void PtySession::StartChild(const LaunchOptions& options) {
 
   int failure[2];
   if (pipe2(failure, O_CLOEXEC) != 0) Fail("pipe2");
+  startModes_ = Modes();
   const pid_t pid = fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {

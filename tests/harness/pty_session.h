@@ -106,8 +106,10 @@ class PtySession {
   std::optional<ExitStatus> WaitForExit(milliseconds timeout);
 
   void SendSignal(int signal);
-  // The pty's modes now (read through a slave descriptor the harness keeps).
+  // The pty's modes now (read through a slave descriptor the harness keeps),
+  // and as they were just before the child started.
   TerminalModes Modes() const;
+  const TerminalModes& StartModes() const { return startModes_; }
   // CPU time the child has used so far; nothing once it is gone.
   std::optional<milliseconds> ChildCpuTime() const;
 
@@ -126,6 +128,7 @@ class PtySession {
   std::string slavePath_;
   pid_t child_ = -1;
   std::optional<ExitStatus> exitStatus_;
+  TerminalModes startModes_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
