@@ -233,8 +233,10 @@ void ModelDriver::WritePlain(FuzzedDataProvider& input) {
   const std::string text = ConsumeText(input);
   const ScreenModel before = model_;
   model_.WritePlain(text);
-  const bool scrolled =
-      model_.PendingScrolls() != before.PendingScrolls() || model_.ScrollsOverflowed() != before.ScrollsOverflowed();
+  // A scroll shows in the pending scrolls, unless they had already
+  // overflowed: then whether one happened cannot be told.
+  const bool scrolled = before.ScrollsOverflowed() || model_.PendingScrolls() != before.PendingScrolls() ||
+                        model_.ScrollsOverflowed() != before.ScrollsOverflowed();
   if (scrolled) return;
   for (int i = 0; i < console::kCellCount; ++i) {
     const auto index = static_cast<std::size_t>(i);

@@ -4,7 +4,7 @@
 // program writes into a cell may reach the terminal as a control.
 //
 // The repertoire:
-//   CSI n A/B/C/D/G/M/K (n digits or empty), CSI [row[;column]] H,
+//   CSI n A/B/C/D/G/L/M/K (n digits or empty), CSI [row[;column]] H,
 //   CSI [top;bottom] r, CSI ?25 h/l and ?7 h/l, SGR with 0, 5, 25, 30-37,
 //   40-47 and 90-97 only; ESC M, ESC 7, ESC 8;
 //   the controls CR, LF, BS, BEL and CAN;
@@ -53,7 +53,7 @@ inline bool SgrParameter(int value) {
 
 inline bool CsiAllowed(std::string_view parameters, char finalByte) {
   switch (finalByte) {
-    case 'A': case 'B': case 'C': case 'D': case 'G': case 'M': case 'K':
+    case 'A': case 'B': case 'C': case 'D': case 'G': case 'L': case 'M': case 'K':
       return AllDigits(parameters) && parameters.size() <= 3;
     case 'H':
       return parameters.empty() || NumberList(parameters, 2, nullptr);

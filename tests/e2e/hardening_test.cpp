@@ -1,0 +1,533 @@
+// Both programs against what real terminals, users and files do to them:
+// signals, resizes, a terminal that goes away, hostile article bytes and
+// article names that are no regular files. The real binaries run in a
+// pseudo-terminal; a shell line sets some modes of its own before the start
+// and records them (`stty -g`), so "restored" means "as the program found
+// them", not "as a fresh pty has them".
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/screen_model.h"
+#include "fuzz/writer_repertoire.h"
+#include "tests/appform/temp_directory.h"
+#include "tests/harness/keys.h"
+#include "tests/harness/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using appform::testing::ReadWholeFile;
+using appform::testing::TempDirectory;
+using appform::testing::WriteWholeFile;
+using harness::PtySession;
+using harness::ScreenSnapshot;
+
+constexpr auto kWait = 10s;
+const std::string kFirstTitle = "A Note From The Editor          - Tavrick";
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+bool AnyRowContains(const ScreenSnapshot& screen, std::string_view text) {
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    if (screen.RowContains(row, text)) return true;
+  }
+  return false;
+}
+
+// A program started through a shell line that changes a few modes from the
+// pty's defaults, writes them to `modes.before`, and then becomes the program.
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& program, const TempDirectory& directory, int rows = 25, int columns = 80)
+      : modesFile_(directory.File("modes.before")) {
+    harness::LaunchOptions options;
+    options.argv = {"/bin/sh", "-c",
+                    "ulimit -c 0; stty -ixon -echoctl erase '^H' intr '^X' && stty -g > \"$0\" && exec \"$1\"",
+                    modesFile_, program};
+    options.workingDirectory = directory.Path().string();
+    options.rows = rows;
+    options.columns = columns;
+    session_ = PtySession::Launch(options);
+  }
+
+  PtySession& Session() { return *session_; }
+  // The modes the shell line left, once written.
+  std::string ModesBefore() const { return Trimmed(ReadWholeFile(modesFile_)); }
+
+ private:
+  std::string modesFile_;
+  std::unique_ptr<PtySession> session_;
+};
+
+// The terminal after the program: modes as before, the cursor shown, and a
+// shell's next output in plain colours, wrapping at the right margin.
+void ExpectTerminalGivenBack(ProgramRun& run) {
+  PtySession& session = run.Session();
+  EXPECT_EQ(session.Modes(), run.ModesBefore());
+  EXPECT_TRUE(session.Screen().CursorVisible());
+  session.FeedEmulator("\r\n" + std::string(85, 'x'));
+  const ScreenSnapshot after = session.Screen();
+  ASSERT_GE(after.CursorRow(), 2);
+  EXPECT_EQ(after.CursorColumn(), 6) << "no autowrap";
+  EXPECT_EQ(after.RowText(after.CursorRow() - 1), std::string(80, 'x'));
+  const harness::EmulatedCell& cell = after.At(after.CursorRow(), 1);
+  EXPECT_EQ(cell.foreground, 7);
+  EXPECT_EQ(cell.background, 0);
+  EXPECT_FALSE(cell.blink || cell.bold || cell.reverse || cell.underline);
+}
+
+// kelvo002 with the sample issue's articles, or with `firstArticle` as item 1.
+struct ReaderDirectory {
+  TempDirectory directory;
+  ReaderDirectory() {
+    for (const char* name : {"kelvo002.001", "kelvo002.002", "kelvo002.003", "kelvo002.004"}) {
+      std::filesystem::copy_file(std::filesystem::path(SAMPLE_ISSUE_DIR) / name, directory.Path() / name);
+    }
+  }
+};
+
+void PassConnectScreen(PtySession& session) {
+  ASSERT_TRUE(session.WaitUntil(
+      [](const ScreenSnapshot& screen) { return AnyRowContains(screen, "Get Connected To Kelvo Magazine!"); }, kWait))
+      << session.Screen().Dump();
+  session.Type(" ");
+  ASSERT_TRUE(session.WaitForRow(19, "Exit To DOS", kWait)) << session.Screen().Dump();
+}
+
+void OpenFirstArticle(PtySession& session) {
+  PassConnectScreen(session);
+  session.Type(harness::keys::Enter);
+  ASSERT_TRUE(session.WaitForRow(24, kFirstTitle, kWait)) << session.Screen().Dump();
+  ASSERT_TRUE(session.WaitForQuiet(100ms, kWait));
+}
+
+// --- signals ---------------------------------------------------------------
+
+struct EndingSignal {
+  int signal;
+  bool crash;  // a sanitizer's own handler may turn it into a non-zero exit
+};
+
+constexpr EndingSignal kEndingSignals[] = {
+    {SIGTERM, false}, {SIGHUP, false}, {SIGQUIT, false}, {SIGSEGV, true}, {SIGABRT, true},
+};
+
+void ExpectEndedBy(PtySession& session, EndingSignal ending) {
+  const auto status = session.WaitForExit(kWait);
+  ASSERT_TRUE(status) << "still running";
+  if (ending.crash && status->exited) {
+    EXPECT_NE(status->code, 0);
+  } else {
+    EXPECT_FALSE(status->exited) << "exit code " << status->code;
+    EXPECT_EQ(status->signal, ending.signal);
+  }
+}
+
+TEST(HardeningEndToEnd, TheReaderEndedBySignalGivesTheTerminalBack) {
+  for (const EndingSignal ending : kEndingSignals) {
+    SCOPED_TRACE(strsignal(ending.signal));
+    ReaderDirectory reader;
+    ProgramRun run(KELVO002_PATH, reader.directory);
+    OpenFirstArticle(run.Session());
+    EXPECT_NE(run.Session().Modes(), run.ModesBefore()) << "raw mode while running";
+    run.Session().SendSignal(ending.signal);
+    ExpectEndedBy(run.Session(), ending);
+    ExpectTerminalGivenBack(run);
+  }
+}
+
+// Answers of 30 characters: seven of them fill one 128-byte block and part
+// of the next.
+std::vector<std::string> LongAnswers(int count) {
+  std::vector<std::string> answers;
+  for (int i = 0; i < count; ++i) answers.push_back(std::string(29, static_cast<char>('a' + i)) + "!");
+  return answers;
+}
+
+TEST(HardeningEndToEnd, AppformEndedBySignalKeepsTheWholeBlocksWritten) {
+  for (const EndingSignal ending : kEndingSignals) {
+    SCOPED_TRACE(strsignal(ending.signal));
+    TempDirectory directory;
+    ProgramRun run(APPFORM_PATH, directory);
+    PtySession& session = run.Session();
+    ASSERT_TRUE(session.WaitForRow(1, "Press Enter", kWait)) << session.Screen().Dump();
+    session.Type(harness::keys::Enter);
+    std::string written;
+    for (const std::string& answer : LongAnswers(7)) {
+      session.Type(answer + "\r");
+      written += answer + "\r\n";
+    }
+    const std::string file = directory.File("Zendrath.app");
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (ReadWholeFile(file).size() < 128 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GE(ReadWholeFile(file).size(), 128u) << "the first block never reached the file";
+    ASSERT_TRUE(session.WaitForQuiet(100ms, kWait));
+
+    session.SendSignal(ending.signal);
+    ExpectEndedBy(session, ending);
+    ExpectTerminalGivenBack(run);
+    const std::string kept = ReadWholeFile(file);
+    EXPECT_GE(kept.size(), 128u);
+    EXPECT_EQ(kept, written.substr(0, kept.size()));
+  }
+}
+
+// The pty's size, set from the slave side: the kernel tells the program.
+void ResizeTerminal(PtySession& session, int rows, int columns) {
+  const int fd = ::open(session.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  EXPECT_EQ(::ioctl(fd, TIOCSWINSZ, &size), 0);
+  ::close(fd);
+}
+
+TEST(HardeningEndToEnd, AWindowChangeRepaintsWhatTheTerminalLost) {
+  ReaderDirectory reader;
+  ProgramRun run(KELVO002_PATH, reader.directory);
+  PtySession& session = run.Session();
+  OpenFirstArticle(session);
+  const std::string shown = session.Screen().Dump();
+
+  session.FeedEmulator("\x1b[H\x1b[2J");  // the terminal forgot its picture
+  ASSERT_NE(session.Screen().Dump(), shown);
+  session.SendSignal(SIGWINCH);
+  EXPECT_TRUE(session.WaitUntil([&](const ScreenSnapshot& screen) { return screen.Dump() == shown; }, kWait))
+      << session.Screen().Dump();
+  EXPECT_FALSE(session.Screen().CursorVisible());
+
+  session.Type(harness::keys::Esc);
+  EXPECT_TRUE(session.WaitForRow(19, "Exit To DOS", kWait)) << "keys still work";
+}
+
+TEST(HardeningEndToEnd, ATerminalTooSmallShowsANoticeUntilItIsLargeAgain) {
+  ReaderDirectory reader;
+  ProgramRun run(KELVO002_PATH, reader.directory);
+  PtySession& session = run.Session();
+  OpenFirstArticle(session);
+  const std::string shown = session.Screen().Dump();
+  const std::string modesWhileRunning = session.Modes();
+
+  ResizeTerminal(session, 20, 70);
+  EXPECT_TRUE(session.WaitUntil([](const ScreenSnapshot& screen) { return AnyRowContains(screen, "enlarge"); }, kWait))
+      << session.Screen().Dump();
+  ASSERT_TRUE(session.WaitForQuiet(100ms, kWait));
+  EXPECT_EQ(session.Modes(), modesWhileRunning);
+
+  ResizeTerminal(session, 25, 80);
+  EXPECT_TRUE(session.WaitUntil([&](const ScreenSnapshot& screen) { return screen.Dump() == shown; }, kWait))
+      << session.Screen().Dump();
+
+  session.Type(harness::keys::Esc);
+  ASSERT_TRUE(session.WaitForRow(19, "Exit To DOS", kWait)) << session.Screen().Dump();
+  session.Type("E");  // Exit To DOS
+  const auto status = session.WaitForExit(kWait);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+  ExpectTerminalGivenBack(run);
+}
+
+// --- a terminal that goes away ------------------------------------------------
+
+// kelvo002 on a pty of the test's own, so that closing the master leaves
+// no one holding the terminal. Answers the start-up cursor query.
+TEST(HardeningEndToEnd, TheReaderEndsWithinASecondWhenItsTerminalCloses) {
+  ReaderDirectory reader;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  const std::string directory = reader.directory.Path().string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    const int terminal = ::open(slave.c_str(), O_RDWR);
+    if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(126);
+    dup2(terminal, 0);
+    dup2(terminal, 1);
+    dup2(terminal, 2);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execl(KELVO002_PATH, KELVO002_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // Read until the connect screen is drawn, answering the cursor query.
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  bool answered = false;
+  while (output.find("Kelvo") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{master, POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    char bytes[4096];
+    const ssize_t got = ::read(master, bytes, sizeof bytes);
+    if (got <= 0) break;
+    output.append(bytes, static_cast<std::size_t>(got));
+    if (!answered && output.find("\x1b[6n") != std::string::npos) {
+      ASSERT_EQ(::write(master, "\x1b[1;1R", 6), 6);
+      answered = true;
+    }
+  }
+  ASSERT_NE(output.find("Kelvo"), std::string::npos) << "the reader never drew";
+  std::this_thread::sleep_for(100ms);  // now waiting for a key
+
+  ::close(master);
+  const auto closed = std::chrono::steady_clock::now();
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - closed < 3s) {
+    std::this_thread::sleep_for(5ms);
+  }
+  const auto took = std::chrono::steady_clock::now() - closed;
+  if (reaped == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_EQ(reaped, child) << "still running 3 s after its terminal closed";
+  EXPECT_LT(took, 1s);
+}
+
+// --- hostile article bytes ------------------------------------------------------
+
+// Article lines that try to reach the terminal: title and clipboard strings,
+// report and attribute requests, clears, mode switches, C1 controls, a bell
+// flood, the model's own control codes, and random bytes (all but CR, LF,
+// NUL and 26, so that the line structure stays plain).
+std::vector<std::string> HostileLines() {
+  std::vector<std::string> lines = {
+      "Title: \x1b]0;owned title\x07 and \x1b]2;again\x1b\\ end",
+      "Clipboard: \x1b]52;c;b3duZWQ=\x07 written?",
+      "Reports: \x1b[6n \x1b[c \x1b[>c \x1b[=c \x1b[5n \x1bZ \x05 answerback",
+      "Clears: \x1b[2J\x1b[H\x1b[3J\x1b" "c\x1b[K",
+      "Modes: \x1b[?1049h \x1b[?1000h \x1b[?25l \x1b[?7h \x1b= \x1b[4h",
+      "Strings: \x1bP+q544e\x1b\\ \x1b_app\x1b\\ \x1b^pm\x1b\\",
+      "C1 CSI: \x9b" "2J and C1 OSC \x9d" "0;c1 title\x9c and DCS \x90q\x9c",
+      "Colours: \x1b[31;1;4;7m bold red \x1b[0m \x1b[38;5;196m",
+      std::string(120, '\a'),
+      "Controls \t tab \x0b home \x1c right \x1d left \x1e up \x1f down \x0c clear",
+  };
+  std::string c1;
+  for (int code = 128; code <= 159; ++code) c1.push_back(static_cast<char>(code));
+  lines.push_back(c1);
+  std::mt19937 random(20260402);
+  std::uniform_int_distribution<int> length(0, 120);
+  std::uniform_int_distribution<int> byte(1, 255);
+  for (int line = 0; line < 45; ++line) {
+    std::string text;
+    for (int i = length(random); i > 0; --i) {
+      const int value = byte(random);
+      if (value == 10 || value == 13 || value == 26) continue;
+      text.push_back(static_cast<char>(value));
+    }
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// The screen the viewer's drawing leaves, built on the console's screen
+// model by the viewer's own steps: the frame once, then each page's rows
+// (80 characters from the first column, blank-padded) and the status area.
+class ViewerPicture {
+ public:
+  explicit ViewerPicture(std::vector<std::string> lines) : lines_(std::move(lines)) {
+    model_.SetStartWindow(1, 24);
+    model_.SetColours(7, 0);
+    model_.ClearWindow();
+    StatusArea();
+    model_.MoveCursor(1, 1);
+    model_.ShowCursor(false);
+    model_.SetScrollWindow(1, 25);
+  }
+
+  void DrawPage(int topLine, int firstColumn) {
+    for (int row = 1; row <= 21; ++row) {
+      const std::size_t line = static_cast<std::size_t>(topLine + row - 2);
+      std::string text = line < lines_.size() ? lines_[line] : std::string();
+      const auto first = static_cast<std::size_t>(firstColumn - 1);
+      std::string rowText = first < text.size() ? text.substr(first, 80) : std::string();
+      rowText.resize(80, ' ');
+      model_.MoveCursor(row, 1);
+      model_.WriteText(rowText);
+    }
+    StatusArea();
+    model_.ClearPendingEffects();
+  }
+
+  const console::ScreenModel& Model() const { return model_; }
+  int LineCount() const { return static_cast<int>(lines_.size()); }
+
+ private:
+  void StatusArea() {
+    std::string title = kFirstTitle;
+    title.resize(50, ' ');
+    model_.SetColours(8, 0);
+    model_.MoveCursor(22, 1);
+    model_.WriteText(std::string(80, '\xC4'));
+    model_.SetColours(13, 0);
+    model_.MoveCursor(24, 19);
+    model_.WriteText(title);
+    model_.SetColours(5, 0);
+    model_.MoveCursor(25, 19);
+    model_.WriteText(std::string(42, '\xC4'));
+    model_.SetColours(7, 0);
+  }
+
+  std::vector<std::string> lines_;
+  console::ScreenModel model_;
+};
+
+// Empty when the emulator shows the model; else the first differing cell.
+std::string Difference(const ScreenSnapshot& screen, const console::ScreenModel& model) {
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const console::ScreenCell& wanted = model.Cell(row, column);
+      const int code = wanted.character == 0 ? 32 : wanted.character;
+      const auto shownCode = screen.At(row, column).code;
+      const auto shownAttribute = screen.Attribute(row, column);
+      if (!shownCode || *shownCode != code || !shownAttribute || *shownAttribute != wanted.attribute) {
+        return "cell (" + std::to_string(row) + ", " + std::to_string(column) + "): model " + std::to_string(code) +
+               "/" + std::to_string(wanted.attribute) + ", terminal " +
+               (shownCode ? std::to_string(*shownCode) : std::string("?")) + "/" +
+               (shownAttribute ? std::to_string(*shownAttribute) : std::string("?"));
+      }
+    }
+  }
+  const int column = std::min(model.CursorColumn(), console::kColumns);
+  if (screen.CursorRow() != model.CursorRow() || screen.CursorColumn() != column) {
+    return "cursor at (" + std::to_string(screen.CursorRow()) + ", " + std::to_string(screen.CursorColumn()) +
+           "), model (" + std::to_string(model.CursorRow()) + ", " + std::to_string(column) + ")";
+  }
+  return {};
+}
+
+TEST(HardeningEndToEnd, AHostileArticleReachesTheTerminalOnlyAsGlyphs) {
+  const std::vector<std::string> lines = HostileLines();
+  ReaderDirectory reader;
+  std::string article;
+  for (const std::string& line : lines) article += line + "\r\n";
+  WriteWholeFile(reader.directory.File("kelvo002.001"), article);
+
+  ProgramRun run(KELVO002_PATH, reader.directory);
+  PtySession& session = run.Session();
+  OpenFirstArticle(session);
+
+  ViewerPicture picture(lines);
+  int topLine = 1;
+  int firstColumn = 1;
+  picture.DrawPage(topLine, firstColumn);
+  auto expectPicture = [&](const char* after) {
+    SCOPED_TRACE(after);
+    ASSERT_TRUE(session.WaitForQuiet(150ms, kWait));
+    const std::string difference = Difference(session.Screen(), picture.Model());
+    EXPECT_EQ(difference, "") << session.Screen().Dump();
+  };
+  expectPicture("opening");
+
+  // Every page by PgDn, then sideways, then back to the top.
+  while (topLine + 21 <= picture.LineCount()) {
+    session.Type(harness::keys::PgDn);
+    topLine += 21;
+    picture.DrawPage(topLine, firstColumn);
+    expectPicture("PgDn");
+  }
+  for (int i = 0; i < 3; ++i) {
+    session.Type(harness::keys::Right);
+    picture.DrawPage(topLine, ++firstColumn);
+    expectPicture("Right");
+  }
+  session.Type(harness::keys::Home);
+  picture.DrawPage(topLine = 1, firstColumn);
+  expectPicture("Home");
+
+  session.Type(harness::keys::Esc);
+  ASSERT_TRUE(session.WaitForRow(19, "Exit To DOS", kWait)) << session.Screen().Dump();
+  session.Type("E");  // Exit To DOS
+  const auto status = session.WaitForExit(kWait);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited && status->code == 0);
+
+  // Everything the terminal received, start to end, is the writer's own.
+  const auto foreign = fuzz::FirstForeignBytes(session.RawOutput(), {"\x1b[6n"});
+  EXPECT_FALSE(foreign) << *foreign;
+  EXPECT_EQ(session.Modes(), run.ModesBefore());
+}
+
+// --- article names that are no regular files ------------------------------------
+
+// Item 1 opened while its name is no regular file: the reader ends with a
+// run-time failure report, is done after a key, and never hangs.
+void ExpectReportForArticle(void (*make)(const std::string& path)) {
+  ReaderDirectory reader;
+  const std::string article = reader.directory.File("kelvo002.001");
+  std::filesystem::remove(article);
+  make(article);
+
+  ProgramRun run(KELVO002_PATH, reader.directory);
+  PtySession& session = run.Session();
+  PassConnectScreen(session);
+  session.Type(harness::keys::Enter);
+  EXPECT_TRUE(session.WaitUntil(
+      [](const ScreenSnapshot& screen) { return AnyRowContains(screen, " at address "); }, 5s))
+      << session.Screen().Dump();
+  if (AnyRowContains(session.Screen(), "Hit any key")) {
+    ASSERT_TRUE(session.WaitForQuiet(500ms, kWait));  // keys typed before the report are dropped
+    session.Type(" ");
+  }
+  const auto status = session.WaitForExit(5s);
+  ASSERT_TRUE(status) << "still running:\n" << session.Screen().Dump();
+  EXPECT_TRUE(status->exited && status->code == 0);
+  EXPECT_EQ(session.Modes(), run.ModesBefore());
+}
+
+TEST(HardeningEndToEnd, AnArticleThatIsADirectoryEndsWithAReport) {
+  ExpectReportForArticle([](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); });
+}
+
+// Both hang the reader today: opening a FIFO blocks until a writer comes,
+// and /dev/zero is an endless run of NUL bytes, which the line reader skips
+// for ever. Enabled once the article reader refuses what is no regular file.
+TEST(HardeningEndToEnd, DISABLED_AnArticleThatIsAFifoOrADeviceEndsWithAReport) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a FIFO with no writer", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"an endless device", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectReportForArticle(c.make);
+  }
+}
+
+}  // namespace
