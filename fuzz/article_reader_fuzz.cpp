@@ -84,7 +84,10 @@ bool IndexFrom(reader::ArticleReader& article, std::vector<Line>& lines) {
 
 void CheckAgainstFile(const std::string& bytes, const std::vector<Line>& lines, bool complete,
                       std::int32_t endPosition) {
-  for (std::size_t k = 0; k < lines.size(); ++k) {
+  // When the text memory ran out, the reading stopped inside the line after
+  // the last one recorded: that line's end is unknown.
+  const std::size_t checked = complete || lines.empty() ? lines.size() : lines.size() - 1;
+  for (std::size_t k = 0; k < checked; ++k) {
     const auto from = static_cast<std::size_t>(lines[k].start - 1);
     const auto to = k + 1 < lines.size() ? static_cast<std::size_t>(lines[k + 1].start - 1)
                                          : static_cast<std::size_t>(endPosition - 1);

@@ -55,18 +55,26 @@ bool AnyRowContains(const ScreenSnapshot& screen, std::string_view text) {
 }
 
 // A program started through a shell line that changes a few modes from the
-// pty's defaults, writes them to `modes.before`, and then becomes the program.
+// pty's defaults, writes them to `modes.before`, and then becomes the program
+// or, with `jobControl`, a job-control parent that runs it as the terminal's
+// foreground job in a process group of its own (so that a stop really stops
+// it, as under an interactive shell) and waits through its stops.
 class ProgramRun {
  public:
-  ProgramRun(const std::string& program, const TempDirectory& directory, int rows = 25, int columns = 80)
+  ProgramRun(const std::string& program, const TempDirectory& directory, bool jobControl = false)
       : modesFile_(directory.File("modes.before")) {
+    static const char* const kJobControl =
+        "use POSIX; my $pid = fork; if ($pid == 0) { setpgid(0, 0); $SIG{TTOU} = 'IGNORE';"
+        " open(my $tty, '+<', '/dev/tty') or die; tcsetpgrp(fileno($tty), getpgrp()); $SIG{TTOU} = 'DEFAULT';"
+        " exec @ARGV or die; } setpgid($pid, $pid);"
+        " while (waitpid($pid, WUNTRACED) == $pid && WIFSTOPPED(${^CHILD_ERROR_NATIVE})) {} exit 0;";
     harness::LaunchOptions options;
     options.argv = {"/bin/sh", "-c",
-                    "ulimit -c 0; stty -ixon -echoctl erase '^H' intr '^X' && stty -g > \"$0\" && exec \"$1\"",
-                    modesFile_, program};
+                    "ulimit -c 0; stty -ixon -echoctl erase '^H' intr '^X' && stty -g > \"$0\" && exec \"$@\"",
+                    modesFile_};
+    if (jobControl) options.argv.insert(options.argv.end(), {"/usr/bin/perl", "-e", kJobControl});
+    options.argv.push_back(program);
     options.workingDirectory = directory.Path().string();
-    options.rows = rows;
-    options.columns = columns;
     session_ = PtySession::Launch(options);
   }
 
@@ -248,6 +256,60 @@ TEST(HardeningEndToEnd, ATerminalTooSmallShowsANoticeUntilItIsLargeAgain) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 0);
+  ExpectTerminalGivenBack(run);
+}
+
+// The job-control parent's child: the program itself.
+pid_t ProgramUnder(pid_t parent) {
+  const std::string children = ReadWholeFile("/proc/" + std::to_string(parent) + "/task/" +
+                                             std::to_string(parent) + "/children");
+  return static_cast<pid_t>(std::atoi(children.c_str()));
+}
+
+char ProcessState(pid_t pid) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+bool WaitForState(pid_t pid, char state) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (ProcessState(pid) != state) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+TEST(HardeningEndToEnd, AStopGivesTheTerminalBackAndContinuingRepaintsIt) {
+  ReaderDirectory reader;
+  ProgramRun run(KELVO002_PATH, reader.directory, /*jobControl=*/true);
+  PtySession& session = run.Session();
+  OpenFirstArticle(session);
+  const std::string shown = session.Screen().Dump();
+  const std::string modesWhileRunning = session.Modes();
+  const pid_t program = ProgramUnder(session.ChildPid());
+  ASSERT_GT(program, 0);
+
+  ASSERT_EQ(::kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(WaitForState(program, 'T')) << "never stopped";
+  ASSERT_TRUE(session.WaitForQuiet(50ms, kWait));
+  EXPECT_EQ(session.Modes(), run.ModesBefore()) << "the shell gets the terminal as it was";
+  EXPECT_TRUE(session.Screen().CursorVisible());
+
+  session.FeedEmulator("\x1b[H\x1b[2J$ fg\r\n");  // the shell had the terminal meanwhile
+  ASSERT_EQ(::kill(program, SIGCONT), 0);
+  EXPECT_TRUE(session.WaitUntil([&](const ScreenSnapshot& screen) { return screen.Dump() == shown; }, kWait))
+      << session.Screen().Dump();
+  EXPECT_FALSE(session.Screen().CursorVisible());
+  EXPECT_EQ(session.Modes(), modesWhileRunning);
+
+  session.Type(harness::keys::Esc);
+  ASSERT_TRUE(session.WaitForRow(19, "Exit To DOS", kWait)) << "keys work again:\n" << session.Screen().Dump();
+  session.Type("E");  // Exit To DOS
+  const auto status = session.WaitForExit(kWait);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited && status->code == 0);
   ExpectTerminalGivenBack(run);
 }
 
