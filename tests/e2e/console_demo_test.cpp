@@ -282,6 +282,10 @@ TEST(ConsoleDemo, TerminalIsRestoredOnEveryWayOut) {
     EXPECT_EQ(session->Modes(), session->StartModes());
     EXPECT_TRUE(session->Screen().CursorVisible());
     EXPECT_TRUE(session->Screen().RowContains(1, "Console demo")) << "the last picture stays";
+    const std::string raw = session->RawOutput();
+    for (const char* alternateScreen : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"}) {
+      EXPECT_EQ(raw.find(alternateScreen), std::string::npos) << "no alternate screen";
+    }
 
     // What a shell would print next.
     session->FeedEmulator("\x1b[10;1H" + std::string(85, 'x'));

@@ -170,6 +170,8 @@ TEST(PtyHarness, LastOutputBeforeExitReachesTheScreen) {
   auto session = Shell("i=1; while [ $i -le 30 ]; do printf 'line %s\\n' $i; i=$((i+1)); done");
   ASSERT_TRUE(session->WaitForExit(5s).has_value());
   EXPECT_TRUE(session->Screen().RowContains(24, "line 30"));
+  const std::string raw = session->RawOutput();
+  EXPECT_EQ(raw.substr(raw.size() - 9), "line 30\r\n");  // nothing of the harness's own in the log
   const auto gone = session->ScrolledOffLines();
   ASSERT_GE(gone.size(), 1u);
   EXPECT_EQ(gone.front(), "line 1");

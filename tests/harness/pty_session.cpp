@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -238,8 +239,18 @@ void PtySession::Pump() {
     {
       std::lock_guard lock(mutex_);
       const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+      const std::size_t before = raw_.size();
       raw_.append(bytes);
-      FeedLocked(bytes, replies);
+      FeedLocked(bytes, replies);  // a marker is an OSC title: the screen ignores it
+      if (!drainMarker_.empty()) {
+        const std::size_t from = before >= drainMarker_.size() ? before - drainMarker_.size() : 0;
+        const std::size_t found = raw_.find(drainMarker_, from);
+        if (found != std::string::npos) {
+          raw_.erase(found, drainMarker_.size());
+          drainMarker_.clear();
+          drained_ = true;
+        }
+      }
       lastOutput_ = std::chrono::steady_clock::now();
     }
     changed_.notify_all();
@@ -336,6 +347,23 @@ bool PtySession::WaitForQuiet(milliseconds quiet, milliseconds timeout) {
 
 bool PtySession::Reaped() const { return exitStatus_.has_value(); }
 
+// What the child wrote last may still be on its way through the pty (the
+// kernel hands it over asynchronously). A marker written behind it on the
+// same terminal comes out after it.
+void PtySession::Drain() {
+  static std::atomic<unsigned> drains{0};
+  const std::string marker = "\x1b]2;pty harness drain " + std::to_string(++drains) + "\a";
+  {
+    std::lock_guard lock(mutex_);
+    drainMarker_ = marker;
+    drained_ = false;
+  }
+  WriteAll(slave_, marker);
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, milliseconds(5000), [&] { return drained_ || pumpEnded_; });
+  drainMarker_.clear();
+}
+
 std::optional<ExitStatus> PtySession::WaitForExit(milliseconds timeout) {
   if (child_ <= 0) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -351,8 +379,7 @@ std::optional<ExitStatus> PtySession::WaitForExit(milliseconds timeout) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(milliseconds(2));
   }
-  // What the child wrote last may still sit in the pty; let the pump take it.
-  WaitForQuiet(milliseconds(30), milliseconds(1000));
+  Drain();
   return exitStatus_;
 }
 

@@ -119,6 +119,7 @@ class PtySession {
   void Pump();
   void FeedLocked(std::string_view bytes, std::string& replies);
   bool Reaped() const;
+  void Drain();
 
   int rows_;
   int columns_;
@@ -140,6 +141,11 @@ class PtySession {
   std::vector<std::string> scrolledOff_;
   std::chrono::steady_clock::time_point lastOutput_;
   bool pumpEnded_ = false;
+  // Written to the slave once the child is gone; when it comes back out of
+  // the master everything the child wrote before has reached the emulator.
+  // It is taken out of the raw log again.
+  std::string drainMarker_;
+  bool drained_ = false;
   std::thread pump_;
 
   friend struct EmulatorCallbacks;
