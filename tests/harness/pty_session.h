@@ -12,7 +12,8 @@
 //     SlavePath().
 // Then: Type() keys, wait for the screen (WaitUntil, WaitForRow), for silence
 // (WaitForQuiet) or for the end (WaitForExit), and read back Screen(),
-// RawOutput(), Modes() and ChildCpuTime().
+// RawOutput(), BellCount(), ScrolledOffLines(), Modes()/StartModes() and
+// ChildCpuTime().
 //
 // All waits take a timeout and report failure instead of hanging. The
 // destructor kills a child still running.
@@ -75,8 +76,9 @@ class PtySession {
 
   // Sends bytes as typed keys (see keys.h for the common ones).
   void Type(std::string_view bytes);
-  // Feeds bytes straight into the emulator, as if they had been output
-  // before anything else (e.g. a shell's earlier lines).
+  // Feeds bytes straight into the emulator, as if the terminal had shown
+  // them (a shell's earlier lines, or what it prints after the program);
+  // they are not in the raw log.
   void FeedEmulator(std::string_view bytes);
 
   ScreenSnapshot Screen() const;
@@ -99,8 +101,7 @@ class PtySession {
   // after a backend's write knows the emulator has taken that write in.
   bool WaitForOutput(std::string_view bytes, std::size_t from, milliseconds timeout);
   // True once no output arrived for `quiet` (counted from the call at the
-  // earliest); false when output kept coming
-  // until the timeout.
+  // earliest); false when output kept coming until the timeout.
   bool WaitForQuiet(milliseconds quiet, milliseconds timeout);
   // Waits for the child's end and for its last output to reach the emulator.
   std::optional<ExitStatus> WaitForExit(milliseconds timeout);
