@@ -117,7 +117,9 @@ bool ModelDriver::Step(FuzzedDataProvider& input) {
     case 7: WritePlain(input); break;
     case 8: LoadScreenImage(input); break;
     case 9: model_.ShowCursor(input.ConsumeBool()); break;
-    case 10: Flush(); break;
+    case 10:
+      if (flushAsOperation_) Flush();
+      break;
   }
   CheckInvariants();
   return true;

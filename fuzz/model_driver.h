@@ -14,6 +14,10 @@ namespace fuzz {
 
 class ModelDriver {
  public:
+  // `flushAsOperation`: a flush is one of the operations picked. Off when
+  // the owner flushes, after rendering, so that no scroll is lost to it.
+  explicit ModelDriver(bool flushAsOperation = true) : flushAsOperation_(flushAsOperation) {}
+
   // Optionally starts like a backend does: a start cursor and window.
   void Start(FuzzedDataProvider& input);
   // The cursor where a terminal reported it at the start.
@@ -40,6 +44,7 @@ class ModelDriver {
   void WritePlain(FuzzedDataProvider& input);
   void LoadScreenImage(FuzzedDataProvider& input);
 
+  bool flushAsOperation_;
   console::ScreenModel model_;
   // Untouched cells as of the last flush: the terminal's foreign content.
   std::bitset<console::kCellCount> foreignAtFlush_;

@@ -118,7 +118,11 @@ void CheckScreen(const Emulator& emulator, const console::ScreenModel& model, co
       const int index = console::CellIndex(row, column);
       const auto slot = static_cast<std::size_t>(index);
       if (model.Untouched(index) && earlier.held[slot]) {
-        FUZZ_REQUIRE(emulator.Glyph(row, column) == earlier.glyph[slot]);
+        if (emulator.Glyph(row, column) != earlier.glyph[slot]) {
+          std::fprintf(stderr, "cell (%d, %d): earlier output U+%04X, terminal U+%04X\n", row, column,
+                       static_cast<unsigned>(earlier.glyph[slot]), static_cast<unsigned>(emulator.Glyph(row, column)));
+          FUZZ_REQUIRE(false);
+        }
         continue;
       }
       const console::ScreenCell wanted = model.Cells()[slot];
@@ -183,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  fuzz::ModelDriver driver;
+  fuzz::ModelDriver driver(/*flushAsOperation=*/false);
   console::ScreenWriter writer(foreign ? console::ScreenWriter::Start::Foreign : console::ScreenWriter::Start::Unknown,
                                startRow, startColumn);
   driver.Start(input);
