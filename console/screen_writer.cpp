@@ -1,6 +1,8 @@
 #include "screen_writer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "cp437.h"
 #include "row_shift.h"
@@ -12,17 +14,21 @@
 // cursor position, colours and cursor visibility as far as they are known.
 // A flush then goes in four steps:
 //  1. Scrolls the model made since the last flush are replayed on the
-//     terminal: a scroll region (DECSTBM) around the rows, delete-line at its
-//     top (the rows below move up, blank rows come in at the bottom), and the
-//     region reset. The shadow moves the same way, and the rows that came in
-//     are unknown. This is what keeps the user's earlier output, which the
-//     model never paints, in step with the model. When the model lost count
-//     of its scrolls the whole shadow becomes unknown and everything is
-//     painted.
+//     terminal: a scroll region (DECSTBM) around the rows, then line feeds at
+//     its bottom or delete-line at its top (the rows below move up, blank
+//     rows come in at the bottom), whichever is shorter. The shadow moves the
+//     same way; the rows that came in are blanks in the background then in
+//     force. This is what keeps the user's earlier output, which the model
+//     never paints, in step with the model. When the model lost count of its
+//     scrolls the whole shadow becomes unknown and everything is painted.
 //     Then rows that the program redrew a few lines higher or lower than the
 //     terminal shows them (a viewer moving by a line, say) are found by
-//     matching rows (row_shift.h) and moved the same way, when that costs
-//     fewer bytes than painting them again.
+//     matching rows (row_shift.h, rows compared by hash first) and moved the
+//     same way, when that costs fewer bytes than painting them again.
+//     The scroll region stays in force after the flush, so that the next
+//     scroll of the same rows needs no new one (a viewer's every line down is
+//     then a single line feed); cursor moves take it into account, since
+//     relative moves stop at its margins. Finishing resets it.
 //  2. Row by row, a cell is painted when the shadow does not already hold
 //     it. A cell the model calls untouched is left alone while the terminal
 //     still holds the earlier output there. Between two changed cells on a
@@ -30,7 +36,8 @@
 //     in between, whichever costs fewer bytes; a row that ends in blanks of
 //     one colour is finished with erase-to-end-of-line.
 //  3. Cursor motion always takes the cheapest of absolute positioning (CUP),
-//     relative moves (CR, LF, BS, RI, CUU/CUD/CUF/CUB, CHA) or a mix.
+//     relative moves (CR, LF, BS, RI, CUU/CUD/CUF/CUB, CHA) or a mix; a
+//     relative move across a margin of the scroll region is never used.
 //  4. Colours are set only when the next cell needs others than those in
 //     force, naming only the parts that change (foreground, background,
 //     blink). The bell rings once when the model has pending beeps, and the
@@ -75,9 +82,35 @@ std::string Cup(int row, int column) {
 bool LooksBlank(std::uint8_t character) { return character == 32 || character == 0; }
 
 std::size_t GlyphLength(std::uint8_t character) {
-  std::string glyph;
-  AppendUtf8Glyph(character, glyph);
-  return glyph.size();
+  if (character >= 32 && character < 127) return 1;
+  static const std::array<std::uint8_t, 256> kLengths = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::size_t code = 0; code < lengths.size(); ++code) {
+      std::string glyph;
+      AppendUtf8Glyph(static_cast<std::uint8_t>(code), glyph);
+      lengths[code] = static_cast<std::uint8_t>(glyph.size());
+    }
+    return lengths;
+  }();
+  return kLengths[character];
+}
+
+static_assert(sizeof(ScreenCell) == 2, "rows of cells are compared as bytes");
+
+bool SameCells(const ScreenCell* a, const ScreenCell* b) { return std::memcmp(a, b, kColumns * sizeof(ScreenCell)) == 0; }
+
+// Cheap fingerprint of 80 cells, to rule out most row pairs at once.
+// Eight bytes at a time.
+std::uint64_t RowHash(const ScreenCell* cells) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cells);
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+  for (std::size_t offset = 0; offset < kColumns * sizeof(ScreenCell); offset += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + offset, sizeof word);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 29;
+  }
+  return hash;
 }
 
 }  // namespace
@@ -100,24 +133,21 @@ std::string ScreenWriter::Restore() {
 }
 
 void ScreenWriter::Invalidate() {
-  for (ShadowCell& cell : shadow_) cell.holds = Holds::Unknown;
+  holds_.fill(Holds::Unknown);
   cursorRow_ = 0;
   cursorColumn_ = 0;
   attributeKnown_ = false;
   visibility_ = Visibility::Unknown;
+  regionKnown_ = false;
 }
 
 std::string ScreenWriter::Render(const ScreenModel& model) {
   std::string out;
+  out.reserve(1024);
+  if (!regionKnown_) ResetRegion(out);
   if (!model.CursorVisible()) SetCursorVisible(false, out);  // before painting: no cursor flying about
-  regionSet_ = false;
   ReplayScrolls(model, out);
   ShiftRows(model, out);
-  if (regionSet_) {
-    out += "\x1b[r";  // homes the cursor
-    cursorRow_ = 1;
-    cursorColumn_ = 1;
-  }
   for (int row = 1; row <= kRows; ++row) PaintRow(model, row, out);
   if (model.PendingBeeps() > 0) out.push_back('\a');
   MoveTo(model.CursorRow(), std::min(model.CursorColumn(), kColumns), out);
@@ -127,6 +157,7 @@ std::string ScreenWriter::Render(const ScreenModel& model) {
 
 std::string ScreenWriter::Finish(const ScreenModel& model) {
   std::string out;
+  if (!regionKnown_ || regionTop_ != 1 || regionBottom_ != kWholeTerminal) ResetRegion(out);
   MoveTo(model.CursorRow(), std::min(model.CursorColumn(), kColumns), out);
   out += "\x1b[0m\x1b[?7h\x1b[?25h";
   attributeKnown_ = false;
@@ -136,16 +167,16 @@ std::string ScreenWriter::Finish(const ScreenModel& model) {
 
 void ScreenWriter::ReplayScrolls(const ScreenModel& model, std::string& out) {
   if (model.ScrollsOverflowed()) {
+    const bool regionKnown = regionKnown_;  // only the cells are lost
     Invalidate();
+    regionKnown_ = regionKnown;
     return;
   }
   for (const ScrollRecord& scroll : model.PendingScrolls()) {
     const int height = scroll.bottom - scroll.top + 1;
     if (scroll.lines >= height) {
       // Every row of the region is new: painting it is all there is to do.
-      for (int index = CellIndex(scroll.top, 1); index < CellIndex(scroll.bottom, kColumns) + 1; ++index) {
-        shadow_[static_cast<std::size_t>(index)].holds = Holds::Unknown;
-      }
+      Forget(CellIndex(scroll.top, 1), CellIndex(scroll.bottom, kColumns) + 1);
       continue;
     }
     Scroll(scroll.top, scroll.bottom, scroll.lines, out);
@@ -153,28 +184,38 @@ void ScreenWriter::ReplayScrolls(const ScreenModel& model, std::string& out) {
 }
 
 void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
+  const auto cells = model.Cells();
+  RowCosts costs;
+  std::array<std::uint64_t, kRows + 1> wantedHash{};
+  bool wantedKnown = false;  // the model's side is worked out once, when needed
   for (int pass = 0; pass < 2; ++pass) {
-    RowCosts costs;
+    std::array<std::uint64_t, kRows + 1> shownHash{};
+    std::array<bool, kRows + 1> shownKnown{};
+    std::size_t paintCost = 0;
     for (int row = 1; row <= kRows; ++row) {
       const auto r = static_cast<std::size_t>(row);
-      costs.keep[r] = EstimatePaint(model, row, false);
-      costs.fresh[r] = EstimatePaint(model, row, true);
+      shownKnown[r] = RowKnown(row);
+      if (shownKnown[r]) shownHash[r] = RowHash(&shown_[static_cast<std::size_t>(CellIndex(row, 1))]);
+      costs.keep[r] = shownKnown[r] && RowShows(model, row) ? 0 : EstimatePaint(model, row, false);
+      paintCost += costs.keep[r];
       // A row still holding the user's earlier output stays out of it: that
       // output could not be painted back.
-      costs.movable[r] = true;
-      for (int column = 1; column <= kColumns; ++column) {
-        if (shadow_[static_cast<std::size_t>(CellIndex(row, column))].holds == Holds::Foreign) costs.movable[r] = false;
-      }
+      costs.movable[r] = !RowHasForeign(row);
     }
-    const auto cells = model.Cells();
-    auto same = [&](int row, int from) {
-      for (int column = 1; column <= kColumns; ++column) {
-        const ShadowCell& held = shadow_[static_cast<std::size_t>(CellIndex(from, column))];
-        if (held.holds != Holds::Known || !(held.cell == cells[static_cast<std::size_t>(CellIndex(row, column))])) {
-          return false;
-        }
+    if (paintCost <= kScrollCost) return;  // no scroll can save anything
+    if (!wantedKnown) {
+      for (int row = 1; row <= kRows; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        costs.fresh[r] = EstimatePaint(model, row, true);
+        wantedHash[r] = RowHash(&cells[static_cast<std::size_t>(CellIndex(row, 1))]);
       }
-      return true;
+      wantedKnown = true;
+    }
+    auto same = [&](int row, int from) {
+      const auto f = static_cast<std::size_t>(from);
+      if (!shownKnown[f] || wantedHash[static_cast<std::size_t>(row)] != shownHash[f]) return false;
+      return SameCells(&cells[static_cast<std::size_t>(CellIndex(row, 1))],
+                       &shown_[static_cast<std::size_t>(CellIndex(from, 1))]);
     };
     const std::optional<RowShift> shift = FindRowShift(same, costs, kScrollCost);
     if (!shift) return;
@@ -182,32 +223,103 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
   }
 }
 
+bool ScreenWriter::RowKnown(int row) const {
+  static constexpr auto kKnownRow = [] {
+    std::array<Holds, kColumns> holds{};
+    holds.fill(Holds::Known);
+    return holds;
+  }();
+  return std::memcmp(&holds_[static_cast<std::size_t>(CellIndex(row, 1))], kKnownRow.data(), sizeof kKnownRow) == 0;
+}
+
+bool ScreenWriter::RowHasForeign(int row) const {
+  const auto first = holds_.begin() + CellIndex(row, 1);
+  return std::any_of(first, first + kColumns, [](Holds holds) { return holds == Holds::Foreign; });
+}
+
+// The row is known and the same as the model's.
+bool ScreenWriter::RowShows(const ScreenModel& model, int row) const {
+  const auto first = static_cast<std::size_t>(CellIndex(row, 1));
+  return RowKnown(row) && SameCells(&model.Cells()[first], &shown_[first]);
+}
+
+void ScreenWriter::Forget(int firstIndex, int endIndex) {
+  std::fill(holds_.begin() + firstIndex, holds_.begin() + endIndex, Holds::Unknown);
+}
+
 void ScreenWriter::Scroll(int top, int bottom, int lines, std::string& out) {
+  SetRegion(top, bottom, out);
+  const int count = lines > 0 ? lines : -lines;
+  // Each line feed at the region's bottom moves its rows up a line, each
+  // reverse index at its top down a line; both keep the cursor's column.
+  // Delete (insert) lines at the top moves them by a count at once; the
+  // cursor is taken to column 1 first, where terminals leave it after.
+  const int edge = lines > 0 ? bottom : top;
+  int edgeColumn = 1;
+  std::string byEdge = MoveBytes(edge, 1);
+  if (cursorColumn_ != 0) {
+    std::string inColumn = MoveBytes(edge, cursorColumn_);
+    if (inColumn.size() < byEdge.size()) {
+      byEdge = std::move(inColumn);
+      edgeColumn = cursorColumn_;
+    }
+  }
+  for (int n = 0; n < count; ++n) byEdge += lines > 0 ? "\n" : "\x1bM";
+  const std::string byCount = MoveBytes(top, 1) + Csi(count, lines > 0 ? 'M' : 'L');
+  if (byEdge.size() < byCount.size()) {
+    out += byEdge;
+    cursorRow_ = edge;
+    cursorColumn_ = edgeColumn;
+  } else {
+    out += byCount;
+    cursorRow_ = top;
+    cursorColumn_ = 1;
+  }
+  ScrollShadow(top, bottom, lines);
+}
+
+void ScreenWriter::SetRegion(int top, int bottom, std::string& out) {
+  if (regionKnown_ && regionTop_ == top && regionBottom_ == bottom) return;
   out += "\x1b[";
   AppendNumber(top, out);
   out.push_back(';');
   AppendNumber(bottom, out);
   out.push_back('r');  // homes the cursor
-  regionSet_ = true;
+  regionKnown_ = true;
+  regionTop_ = top;
+  regionBottom_ = bottom;
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  MoveTo(top, 1, out);
-  // Delete lines at the region's top moves the rows below up; insert lines
-  // there moves them down.
-  out += Csi(lines > 0 ? lines : -lines, lines > 0 ? 'M' : 'L');
-  ScrollShadow(top, bottom, lines);
+}
+
+void ScreenWriter::ResetRegion(std::string& out) {
+  out += "\x1b[r";  // homes the cursor
+  regionKnown_ = true;
+  regionTop_ = 1;
+  regionBottom_ = kWholeTerminal;
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
 }
 
 void ScreenWriter::ScrollShadow(int top, int bottom, int lines) {
+  // Rows come in erased in the background in force (the foreground and
+  // blink of an erased cell differ between terminals, but no blank shows
+  // them; blink is left to a repaint).
+  const bool blankKnown = attributeKnown_ && !BlinksIn(attribute_);
   auto move = [&](int row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      ShadowCell& to = shadow_[static_cast<std::size_t>(CellIndex(row, column))];
-      const int from = row + lines;
-      if (from >= top && from <= bottom) {
-        to = shadow_[static_cast<std::size_t>(CellIndex(from, column))];
-      } else {
-        to.holds = Holds::Unknown;
-      }
+    const auto to = static_cast<std::size_t>(CellIndex(row, 1));
+    const int from = row + lines;
+    if (from >= top && from <= bottom) {
+      const auto source = static_cast<std::size_t>(CellIndex(from, 1));
+      std::copy_n(holds_.begin() + static_cast<std::ptrdiff_t>(source), kColumns,
+                  holds_.begin() + static_cast<std::ptrdiff_t>(to));
+      std::copy_n(shown_.begin() + static_cast<std::ptrdiff_t>(source), kColumns,
+                  shown_.begin() + static_cast<std::ptrdiff_t>(to));
+    } else if (blankKnown) {
+      std::fill_n(holds_.begin() + static_cast<std::ptrdiff_t>(to), kColumns, Holds::Known);
+      std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(to), kColumns, ScreenCell{32, attribute_});
+    } else {
+      std::fill_n(holds_.begin() + static_cast<std::ptrdiff_t>(to), kColumns, Holds::Unknown);
     }
   };
   if (lines > 0) {
@@ -227,10 +339,18 @@ std::size_t ScreenWriter::EstimatePaint(const ScreenModel& model, int row, bool 
     while (end >= 1 && LooksBlank(cells[static_cast<std::size_t>(CellIndex(row, end))].character)) --end;
     if (end < kColumns) bytes += 4;  // erase to the end of the line
   }
+  const auto first = static_cast<std::size_t>(CellIndex(row, 1));
   for (int column = 1; column <= end; ++column) {
-    const int index = CellIndex(row, column);
-    if (!overBlank && !CellNeedsPaint(model, index)) continue;
-    const ScreenCell cell = cells[static_cast<std::size_t>(index)];
+    const std::size_t index = first + static_cast<std::size_t>(column - 1);
+    const ScreenCell cell = cells[index];
+    if (!overBlank) {
+      // As CellNeedsPaint, in line: this loop runs for every row of a flush.
+      const Holds holds = holds_[index];
+      const bool needs = holds == Holds::Known     ? !(shown_[index] == cell)
+                         : holds == Holds::Unknown ? true
+                                                   : !model.Untouched(static_cast<int>(index));
+      if (!needs) continue;
+    }
     if (column != lastPainted + 1) bytes += 6;
     if (cell.attribute != lastAttribute) bytes += 8;
     bytes += GlyphLength(cell.character);
@@ -241,18 +361,19 @@ std::size_t ScreenWriter::EstimatePaint(const ScreenModel& model, int row, bool 
 }
 
 bool ScreenWriter::CellNeedsPaint(const ScreenModel& model, int index) const {
-  const ShadowCell& held = shadow_[static_cast<std::size_t>(index)];
-  if (held.holds == Holds::Foreign) return !model.Untouched(index);
-  return held.holds == Holds::Unknown || !(held.cell == model.Cells()[static_cast<std::size_t>(index)]);
+  const auto i = static_cast<std::size_t>(index);
+  if (holds_[i] == Holds::Foreign) return !model.Untouched(index);
+  return holds_[i] == Holds::Unknown || !(shown_[i] == model.Cells()[i]);
 }
 
 void ScreenWriter::PaintRow(const ScreenModel& model, int row, std::string& out) {
+  if (RowShows(model, row)) return;
   const auto cells = model.Cells();
   const int first = CellIndex(row, 1);
   auto cellAt = [&](int column) { return cells[static_cast<std::size_t>(first + column - 1)]; };
   auto needs = [&](int column) { return CellNeedsPaint(model, first + column - 1); };
   auto foreign = [&](int column) {
-    return shadow_[static_cast<std::size_t>(first + column - 1)].holds == Holds::Foreign;
+    return holds_[static_cast<std::size_t>(first + column - 1)] == Holds::Foreign;
   };
 
   // From which column on the row is blanks of one steady colour, so that
@@ -281,7 +402,8 @@ void ScreenWriter::PaintRow(const ScreenModel& model, int row, std::string& out)
         SetAttribute(last.attribute, out);
         out += "\x1b[K";
         for (int c = column; c <= kColumns; ++c) {
-          shadow_[static_cast<std::size_t>(first + c - 1)] = {Holds::Known, cellAt(c)};
+          holds_[static_cast<std::size_t>(first + c - 1)] = Holds::Known;
+          shown_[static_cast<std::size_t>(first + c - 1)] = cellAt(c);
         }
         return;
       }
@@ -293,7 +415,7 @@ void ScreenWriter::PaintRow(const ScreenModel& model, int row, std::string& out)
       std::uint8_t attribute = attribute_;
       bool known = attributeKnown_;
       for (int c = cursorColumn_; c < column && rewrite < 16; ++c) {
-        if (foreign(c) || shadow_[static_cast<std::size_t>(first + c - 1)].holds != Holds::Known) {
+        if (holds_[static_cast<std::size_t>(first + c - 1)] != Holds::Known) {
           rewrite = 16;
           break;
         }
@@ -316,18 +438,25 @@ void ScreenWriter::PaintRow(const ScreenModel& model, int row, std::string& out)
 void ScreenWriter::PutCell(int row, int column, ScreenCell cell, std::string& out) {
   SetAttribute(cell.attribute, out);
   AppendUtf8Glyph(cell.character, out);
-  shadow_[static_cast<std::size_t>(CellIndex(row, column))] = {Holds::Known, cell};
+  holds_[static_cast<std::size_t>(CellIndex(row, column))] = Holds::Known;
+  shown_[static_cast<std::size_t>(CellIndex(row, column))] = cell;
   // After column 80 the cursor stays there on an 80-column terminal but moves
   // on to 81 on a wider one: then only its row is known.
   cursorColumn_ = column < kColumns ? column + 1 : 0;
 }
 
-void ScreenWriter::MoveTo(int row, int column, std::string& out) {
-  if (cursorRow_ == row && cursorColumn_ == column) return;
+std::string ScreenWriter::MoveBytes(int row, int column) const {
+  if (cursorRow_ == row && cursorColumn_ == column) return {};
   std::string best = Cup(row, column);
-  if (cursorRow_ != 0) {
+  // Line feeds and cursor-down stop at (or scroll at) the region's bottom
+  // when they start inside it; reverse index and cursor-up likewise at its
+  // top.
+  const int down = row - cursorRow_;
+  const bool crossesBottom = cursorRow_ <= regionBottom_ && row > regionBottom_;
+  const bool crossesTop = cursorRow_ >= regionTop_ && row < regionTop_;
+  const bool relativeRowsWork = regionKnown_ && !(down > 0 && crossesBottom) && !(down < 0 && crossesTop);
+  if (cursorRow_ != 0 && relativeRowsWork) {
     std::string vertical;
-    const int down = row - cursorRow_;
     if (down > 0) vertical = down <= 3 ? std::string(static_cast<std::size_t>(down), '\n') : Csi(down, 'B');
     if (down == -1) vertical = "\x1bM";
     if (down < -1) vertical = Csi(-down, 'A');
@@ -345,7 +474,11 @@ void ScreenWriter::MoveTo(int row, int column, std::string& out) {
     }
     if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
   }
-  out += best;
+  return best;
+}
+
+void ScreenWriter::MoveTo(int row, int column, std::string& out) {
+  out += MoveBytes(row, column);
   cursorRow_ = row;
   cursorColumn_ = column;
 }

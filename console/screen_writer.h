@@ -40,28 +40,39 @@ class ScreenWriter {
 
  private:
   enum class Holds : std::uint8_t { Foreign, Known, Unknown };
-  struct ShadowCell {
-    Holds holds = Holds::Foreign;
-    ScreenCell cell{};
-  };
 
   void ReplayScrolls(const ScreenModel& model, std::string& out);
   void ShiftRows(const ScreenModel& model, std::string& out);
   void Scroll(int top, int bottom, int lines, std::string& out);
   void ScrollShadow(int top, int bottom, int lines);
+  void SetRegion(int top, int bottom, std::string& out);
+  void ResetRegion(std::string& out);
   std::size_t EstimatePaint(const ScreenModel& model, int row, bool overBlank) const;
   bool CellNeedsPaint(const ScreenModel& model, int index) const;
+  bool RowKnown(int row) const;
+  bool RowHasForeign(int row) const;
+  bool RowShows(const ScreenModel& model, int row) const;
+  void Forget(int firstIndex, int endIndex);
   void PaintRow(const ScreenModel& model, int row, std::string& out);
+  std::string MoveBytes(int row, int column) const;
   void MoveTo(int row, int column, std::string& out);
   void SetAttribute(std::uint8_t attribute, std::string& out);
   void PutCell(int row, int column, ScreenCell cell, std::string& out);
   void SetCursorVisible(bool visible, std::string& out);
 
-  std::array<ShadowCell, kCellCount> shadow_{};
+  // The shadow, per cell: what kind of content the terminal holds and, when
+  // known, the cell itself.
+  std::array<Holds, kCellCount> holds_{};
+  std::array<ScreenCell, kCellCount> shown_{};
   // Terminal cursor; row 0 when unknown. Column 1-80.
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
-  bool regionSet_ = false;  // a scroll region is in force during this flush
+  // The terminal's scroll region, kept from flush to flush: its rows, or
+  // the whole terminal (bottom kWholeTerminal), or unknown (reset before use).
+  static constexpr int kWholeTerminal = 1 << 16;
+  bool regionKnown_ = true;
+  int regionTop_ = 1;
+  int regionBottom_ = kWholeTerminal;
   bool attributeKnown_ = false;
   std::uint8_t attribute_ = 7;
   enum class Visibility : std::uint8_t { Unknown, Shown, Hidden } visibility_ = Visibility::Unknown;

@@ -186,6 +186,18 @@ TEST(PtyHarness, WaitForQuietTellsSilenceFromSteadyOutput) {
   EXPECT_FALSE(chattering->WaitForQuiet(200ms, 600ms));
 }
 
+TEST(PtyHarness, LastOutputTimeIsWhenTheLastByteCame) {
+  auto session = Shell("printf a; sleep 0.3; printf b; sleep 5");
+  ASSERT_TRUE(session->WaitForOutput("a", 0, 3s));
+  const auto firstSeen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session->WaitForOutput("b", 0, 3s));
+  const auto lastSeen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session->WaitForQuiet(100ms, 3s));
+  const auto last = session->LastOutputTime();
+  EXPECT_GE(last, firstSeen + 200ms);  // the pause before "b" counts, the quiet after it does not
+  EXPECT_LE(last, lastSeen);
+}
+
 TEST(PtyHarness, ModesShowWhatTheProgramLeftBehind) {
   auto tidy = Shell("stty -g >/dev/null; exit 0");
   const TerminalModes before = tidy->Modes();

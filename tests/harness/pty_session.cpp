@@ -296,6 +296,11 @@ std::size_t PtySession::OutputSize() const {
   return raw_.size();
 }
 
+std::chrono::steady_clock::time_point PtySession::LastOutputTime() const {
+  std::lock_guard lock(mutex_);
+  return lastOutput_;
+}
+
 int PtySession::BellCount() const {
   std::lock_guard lock(mutex_);
   return bells_;

@@ -85,6 +85,9 @@ class PtySession {
   // Every byte read from the pty so far, and the count of them.
   std::string RawOutput() const;
   std::size_t OutputSize() const;
+  // When the last output arrived (and had reached the emulator); the launch
+  // time before any. For timing a response by its last byte.
+  std::chrono::steady_clock::time_point LastOutputTime() const;
   // Bells the emulator has rung.
   int BellCount() const;
   // Lines scrolled off the emulator's top, oldest first (glyphs, trailing

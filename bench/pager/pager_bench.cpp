@@ -1,0 +1,402 @@
+// The reader's article viewer against `less -S` on the same article, in the
+// same 80 x 25 pseudo-terminal (read back through the terminal emulator),
+// with the same keys: open, 20 x Down, 5 x PgDn, 5 x Up, PgUp, Home, and one
+// more Home on the first page (a redraw of an unchanged page).
+//
+// For every key the bench notes the bytes the program wrote and its
+// latency: from writing the key into the pty to the arrival of the last
+// byte of the response. The response is over once the screen shows what the
+// key should bring (every text row checked against the article) and then no
+// byte arrives for a quiet window; the window itself is not counted, the
+// time of the last byte is. Several rounds, each program started afresh.
+//
+// Keys go in as a terminal would send them: cursor keys in their SS3 form
+// (ESC O A) once the program has switched the terminal to application
+// cursor keys (ESC [ ? 1 h), as less does; in the CSI form otherwise.
+// less runs with -S (long lines cut, as the viewer does) and -X (no
+// alternate screen, as the reader uses none) and a clean environment: no
+// LESS, LESSOPEN or lesskey files, HOME in the bench's scratch folder,
+// LINES and COLUMNS unset, TERM=xterm-256color for both programs.
+// For reference, less also runs with its own letter keys (j f k b g),
+// which it takes without echoing the key in its prompt line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/pager/prose_article.h"
+#include "tests/harness/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using harness::PtySession;
+using harness::ScreenSnapshot;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kArticleLines = 4000;
+constexpr int kDefaultRounds = 5;
+constexpr auto kQuiet = 40ms;
+constexpr auto kTimeout = 10s;
+
+enum class Action { Open, Down, PgDn, Up, PgUp, Home, HomeUnchanged };
+
+const char* ActionName(Action action) {
+  switch (action) {
+    case Action::Open: return "open";
+    case Action::Down: return "Down";
+    case Action::PgDn: return "PgDn";
+    case Action::Up: return "Up";
+    case Action::PgUp: return "PgUp";
+    case Action::Home: return "Home";
+    case Action::HomeUnchanged: return "Home, first page";
+  }
+  return "?";
+}
+
+std::vector<Action> KeySequence() {
+  std::vector<Action> keys{Action::Open};
+  keys.insert(keys.end(), 20, Action::Down);
+  keys.insert(keys.end(), 5, Action::PgDn);
+  keys.insert(keys.end(), 5, Action::Up);
+  keys.push_back(Action::PgUp);
+  keys.push_back(Action::Home);
+  keys.push_back(Action::HomeUnchanged);
+  return keys;
+}
+
+// The bytes an xterm sends for a key; `application`: cursor keys in SS3 form.
+std::string TerminalKey(Action action, bool application) {
+  const std::string cursorPrefix = application ? "\x1bO" : "\x1b[";
+  switch (action) {
+    case Action::Down: return cursorPrefix + "B";
+    case Action::Up: return cursorPrefix + "A";
+    case Action::Home:
+    case Action::HomeUnchanged: return cursorPrefix + "H";
+    case Action::PgDn: return "\x1b[6~";
+    case Action::PgUp: return "\x1b[5~";
+    case Action::Open: return "\r";
+  }
+  return {};
+}
+
+// Whether the program's output so far leaves the terminal in application
+// cursor-key mode.
+bool ApplicationCursorKeys(const std::string& output) {
+  const std::size_t on = output.rfind("\x1b[?1h");
+  const std::size_t off = output.rfind("\x1b[?1l");
+  if (on == std::string::npos) return false;
+  return off == std::string::npos || off < on;
+}
+
+struct Pager {
+  std::string name;
+  harness::LaunchOptions launch;
+  // From the start to the point where the open key is due; empty when the
+  // start itself opens the article.
+  std::function<bool(PtySession&)> reachOpen;
+  int textRows;  // rows of article text on the screen
+  int page;      // lines PgDn and PgUp move
+  // Keys the program is driven with instead of the terminal's, if any.
+  std::map<Action, std::string> ownKeys;
+};
+
+struct Measurement {
+  std::size_t bytes = 0;
+  std::optional<double> latencyMicroseconds;  // none when nothing came back
+};
+
+using Results = std::map<Action, std::vector<Measurement>>;
+
+int NextTop(Action action, int top, const Pager& pager) {
+  switch (action) {
+    case Action::Open: return 1;
+    case Action::Down: return top + 1;
+    case Action::Up: return std::max(1, top - 1);
+    case Action::PgDn: return top + pager.page;
+    case Action::PgUp: return std::max(1, top - pager.page);
+    case Action::Home:
+    case Action::HomeUnchanged: return 1;
+  }
+  return top;
+}
+
+bool ShowsPage(const ScreenSnapshot& screen, const std::vector<std::string>& article, int top, int rows) {
+  for (int row = 1; row <= rows; ++row) {
+    std::string expected = article[static_cast<std::size_t>(top + row - 2)];
+    expected.resize(static_cast<std::size_t>(screen.Columns()), ' ');
+    if (screen.RowText(row) != expected) return false;
+  }
+  return true;
+}
+
+// Waits for the page, then for silence; the response's size and the time of
+// its last byte.
+Measurement AwaitResponse(PtySession& session, const std::vector<std::string>& article, int top, int rows,
+                          std::size_t outputBefore, Clock::time_point sent, const std::string& what) {
+  auto shows = [&](const ScreenSnapshot& screen) { return ShowsPage(screen, article, top, rows); };
+  if (!session.WaitUntil(shows, kTimeout) || !session.WaitForQuiet(kQuiet, kTimeout) || !shows(session.Screen())) {
+    throw std::runtime_error(what + ": the screen never showed line " + std::to_string(top) + " on top:\n" +
+                             session.Screen().Dump());
+  }
+  Measurement measurement;
+  measurement.bytes = session.OutputSize() - outputBefore;
+  if (measurement.bytes > 0) {
+    measurement.latencyMicroseconds =
+        std::chrono::duration<double, std::micro>(session.LastOutputTime() - sent).count();
+  }
+  return measurement;
+}
+
+void RunOnce(const Pager& pager, const std::vector<std::string>& article, Results& results) {
+  const std::vector<Action> keys = KeySequence();
+  int top = 1;
+  Clock::time_point started = Clock::now();
+  std::unique_ptr<PtySession> session = PtySession::Launch(pager.launch);
+  if (pager.reachOpen && (!pager.reachOpen(*session) || !session->WaitForQuiet(kQuiet * 3, kTimeout))) {
+    throw std::runtime_error(pager.name + " never got ready to open the article:\n" + session->Screen().Dump());
+  }
+  for (Action action : keys) {
+    const std::string what = pager.name + ", " + ActionName(action);
+    top = NextTop(action, top, pager);
+    // A start that opens the article: all its output is the response.
+    const std::size_t before = action == Action::Open && !pager.reachOpen ? 0 : session->OutputSize();
+    Clock::time_point sent = started;
+    if (action != Action::Open || pager.reachOpen) {
+      const auto own = pager.ownKeys.find(action);
+      const std::string bytes = own != pager.ownKeys.end()
+                                    ? own->second
+                                    : TerminalKey(action, ApplicationCursorKeys(session->RawOutput()));
+      sent = Clock::now();
+      session->Type(bytes);
+    }
+    results[action].push_back(AwaitResponse(*session, article, top, pager.textRows, before, sent, what));
+  }
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double value : values) sum += value;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+std::optional<double> Median(std::vector<double> values) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double MeanBytes(const Results& results, Action action) {
+  std::vector<double> bytes;
+  for (const Measurement& m : results.at(action)) bytes.push_back(static_cast<double>(m.bytes));
+  return Mean(bytes);
+}
+
+std::optional<double> MedianLatency(const Results& results, const std::vector<Action>& actions) {
+  std::vector<double> latencies;
+  for (Action action : actions) {
+    for (const Measurement& m : results.at(action)) {
+      if (m.latencyMicroseconds) latencies.push_back(*m.latencyMicroseconds);
+    }
+  }
+  return Median(latencies);
+}
+
+std::string Figure(std::optional<double> value, const char* format) {
+  if (!value) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, *value);
+  return text;
+}
+
+std::optional<double> Ratio(std::optional<double> ours, std::optional<double> theirs) {
+  if (!ours || !theirs || *theirs == 0) return std::nullopt;
+  return *ours / *theirs;
+}
+
+const std::vector<Action> kMovingKeys = {Action::Down, Action::PgDn, Action::Up, Action::PgUp, Action::Home};
+
+void PrintTable(const char* title, const std::string& oursName, const Results& ours, const std::string& theirsName,
+                const Results& theirs) {
+  std::printf("%s\n", title);
+  std::printf("%-17s %4s | %9s %9s %6s | %12s %12s %6s\n", "key", "keys", "bytes", "bytes", "ratio", "latency us",
+              "latency us", "ratio");
+  std::printf("%-17s %4s | %9s %9s %6s | %12s %12s %6s\n", "", "", oursName.c_str(), theirsName.c_str(), "",
+              oursName.c_str(), theirsName.c_str(), "");
+  std::vector<Action> order = {Action::Open};
+  order.insert(order.end(), kMovingKeys.begin(), kMovingKeys.end());
+  order.push_back(Action::HomeUnchanged);
+  const std::vector<Action> sequence = KeySequence();
+  for (Action action : order) {
+    const auto count = std::count(sequence.begin(), sequence.end(), action);
+    const double ourBytes = MeanBytes(ours, action);
+    const double theirBytes = MeanBytes(theirs, action);
+    const std::optional<double> ourLatency = MedianLatency(ours, {action});
+    const std::optional<double> theirLatency = MedianLatency(theirs, {action});
+    const bool comparable = action != Action::Open;
+    std::printf("%-17s %4ld | %9.1f %9.1f %6s | %12s %12s %6s\n", ActionName(action), static_cast<long>(count),
+                ourBytes, theirBytes, Figure(Ratio(ourBytes, theirBytes), "%.2f").c_str(),
+                Figure(ourLatency, "%.0f").c_str(), Figure(theirLatency, "%.0f").c_str(),
+                comparable ? Figure(Ratio(ourLatency, theirLatency), "%.2f").c_str() : "n/a");
+  }
+  const std::optional<double> ourMedian = MedianLatency(ours, kMovingKeys);
+  const std::optional<double> theirMedian = MedianLatency(theirs, kMovingKeys);
+  std::printf("%-17s %4s | %9s %9s %6s | %12s %12s %6s\n", "median, all keys", "32", "", "", "",
+              Figure(ourMedian, "%.0f").c_str(), Figure(theirMedian, "%.0f").c_str(),
+              Figure(Ratio(ourMedian, theirMedian), "%.2f").c_str());
+}
+
+// The goals: bytes per Down, Up, PgDn and PgUp at most less's, a redraw of
+// an unchanged page under 20 bytes, the median latency at most less's.
+bool PrintChecks(const Results& ours, const Results& theirs) {
+  bool allMet = true;
+  auto check = [&allMet](bool met, const std::string& text) {
+    std::printf("  %s  %s\n", met ? "met   " : "NOT MET", text.c_str());
+    allMet = allMet && met;
+  };
+  std::printf("goals:\n");
+  for (Action action : {Action::Down, Action::Up, Action::PgDn, Action::PgUp}) {
+    check(MeanBytes(ours, action) <= MeanBytes(theirs, action),
+          std::string("bytes per ") + ActionName(action) + " at most less's");
+  }
+  const double unchanged = MeanBytes(ours, Action::HomeUnchanged);
+  check(unchanged < 20, "Home on the first page under 20 bytes (" + Figure(unchanged, "%.0f") + ")");
+  const std::optional<double> ourMedian = MedianLatency(ours, kMovingKeys);
+  const std::optional<double> theirMedian = MedianLatency(theirs, kMovingKeys);
+  check(ourMedian && theirMedian && *ourMedian <= *theirMedian, "median latency at most less's");
+  return allMet;
+}
+
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = folders.find(':', start);
+    const std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) return {};
+    start = end + 1;
+  }
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& contents) {
+  std::ofstream file(path, std::ios::binary);
+  file << contents;
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string Joined(const std::vector<std::string>& lines, const char* lineEnd) {
+  std::string text;
+  for (const std::string& line : lines) text += line + lineEnd;
+  return text;
+}
+
+bool AnyRowContains(const ScreenSnapshot& screen, std::string_view text) {
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    if (screen.RowContains(row, text)) return true;
+  }
+  return false;
+}
+
+int Run(int rounds) {
+  const std::vector<std::string> article = bench::ProseArticle(kArticleLines);
+  for (const std::string& line : article) {
+    if (line.size() < 20 || line.size() > 79) throw std::runtime_error("article line of " + std::to_string(line.size()));
+  }
+  const std::string less = FindOnPath("less");
+  if (less.empty()) throw std::runtime_error("less is not on the PATH");
+  if (access(KELVO002_PATH, X_OK) != 0) throw std::runtime_error(std::string(KELVO002_PATH) + " was not built");
+
+  char folderTemplate[] = "/tmp/pager_bench.XXXXXX";
+  if (mkdtemp(folderTemplate) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+  const std::filesystem::path folder = folderTemplate;
+  WriteFile(folder / "kelvo002.001", Joined(article, "\r\n"));
+  for (const char* other : {"kelvo002.002", "kelvo002.003", "kelvo002.004"}) {
+    WriteFile(folder / other, "A short article.\r\n");
+  }
+  WriteFile(folder / "article.txt", Joined(article, "\n"));
+
+  for (const char* variable : {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY", "LESSKEYIN", "LESSKEY_SYSTEM",
+                               "LESSKEYIN_SYSTEM", "LESSCHARSET", "LESSCHARDEF", "LESSSECURE", "LESSEDIT",
+                               "LESSBINFMT", "LESSUTFBINFMT", "LESS_IS_MORE", "LINES", "COLUMNS", "MORE"}) {
+    unsetenv(variable);
+  }
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"TERM", "xterm-256color"}, {"HOME", folder.string()}, {"LESSHISTFILE", "-"}};
+
+  Pager ours{"kelvo002", {}, nullptr, 21, 21, {}};
+  ours.launch.argv = {KELVO002_PATH};
+  ours.launch.workingDirectory = folder.string();
+  ours.launch.environment = environment;
+  ours.reachOpen = [](PtySession& session) {
+    if (!session.WaitUntil([](const ScreenSnapshot& s) { return AnyRowContains(s, "Get Connected To Kelvo"); },
+                           kTimeout)) {
+      return false;
+    }
+    session.Type(" ");
+    return session.WaitForRow(19, "Exit To DOS", kTimeout);
+  };
+  Pager pager{"less", {}, nullptr, 24, 24, {}};
+  pager.launch.argv = {less, "-S", "-X", "article.txt"};
+  pager.launch.workingDirectory = folder.string();
+  pager.launch.environment = environment;
+  Pager pagerOwnKeys = pager;
+  pagerOwnKeys.name = "less j/k";
+  pagerOwnKeys.ownKeys = {{Action::Down, "j"}, {Action::Up, "k"},   {Action::PgDn, "f"},
+                          {Action::PgUp, "b"}, {Action::Home, "g"}, {Action::HomeUnchanged, "g"}};
+
+  Results ourResults;
+  Results pagerResults;
+  Results ownKeyResults;
+  for (int round = 0; round < rounds; ++round) {
+    RunOnce(ours, article, ourResults);
+    RunOnce(pager, article, pagerResults);
+    RunOnce(pagerOwnKeys, article, ownKeyResults);
+  }
+  std::filesystem::remove_all(folder);
+
+  std::printf("pager_bench: %d-line article (lines of 20-79 characters; CR LF for kelvo002, LF for less),\n"
+              "80 x 25 pty, %d rounds; %s -S -X\n",
+              kArticleLines, rounds, less.c_str());
+  std::printf("bytes: mean per key; latency: median, key written to last byte of the response\n\n");
+  PrintTable("same keys (the terminal's Down, PgDn, Up, PgUp, Home):", "kelvo002", ourResults, "less",
+             pagerResults);
+  std::printf("\n");
+  const bool met = PrintChecks(ourResults, pagerResults);
+  std::printf("\n");
+  PrintTable("reference: less driven by its letter keys j f k b g (no echo of an escape sequence):", "kelvo002",
+             ourResults, "less j/k", ownKeyResults);
+  std::printf("(less pages by 24 lines, the viewer by 21; open for less is its start, not a key)\n");
+  return met ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : kDefaultRounds;
+  if (rounds < 1) {
+    std::fprintf(stderr, "usage: pager_bench [rounds]\n");
+    return 2;
+  }
+  try {
+    return Run(rounds);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "pager_bench: %s\n", error.what());
+    return 2;
+  }
+}
