@@ -38,12 +38,20 @@ void ArticleReader::OpenArticle(const std::string& fileName) {
   CloseArticle();
   int fd = -1;
   do {
-    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO with no writer would hold the open for ever.
+    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int openError = errno;
     if (openError == ENOENT && DirectoryMissing(fileName)) RaiseRunTimeFailure(kPathNotFound);
     RaiseRunTimeFailure(RunTimeErrorForErrno(openError, FileStep::Open));
+  }
+  // An article is a file. A pipe or a device (an endless one such as
+  // /dev/zero, say) is refused; a directory fails on its first read.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+    ::close(fd);
+    RaiseRunTimeFailure(kPathFileAccessError);
   }
   fd_ = fd;
   blockStart_ = 0;

@@ -577,7 +577,7 @@ TEST(HardeningEndToEnd, AnArticleThatIsADirectoryEndsWithAReport) {
 // Both hang the reader today: opening a FIFO blocks until a writer comes,
 // and /dev/zero is an endless run of NUL bytes, which the line reader skips
 // for ever. Enabled once the article reader refuses what is no regular file.
-TEST(HardeningEndToEnd, DISABLED_AnArticleThatIsAFifoOrADeviceEndsWithAReport) {
+TEST(HardeningEndToEnd, AnArticleThatIsAFifoOrADeviceEndsWithAReport) {
   struct Case {
     const char* what;
     void (*make)(const std::string& path);

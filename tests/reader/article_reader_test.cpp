@@ -197,6 +197,18 @@ TEST(ArticleReader, ReadingAFolderIsAccessRefused) {
   EXPECT_EQ(FailureNumber([&] { article.AtArticleEnd(); }), reader::kPathFileAccessError);
 }
 
+TEST(ArticleReader, APipeOrADeviceIsRefusedAtOnce) {
+  ArticleFolder folder;
+  const std::string fifo = folder.PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);  // no writer: a plain open would wait for one
+  const std::string device = folder.PathOf("zero");
+  ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);  // endless NUL bytes
+  for (const std::string& path : {fifo, device}) {
+    ArticleReader article;
+    EXPECT_EQ(FailureNumber([&] { article.OpenArticle(path); }), reader::kPathFileAccessError) << path;
+  }
+}
+
 TEST(ArticleReader, UnreadableFileIsAccessRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ArticleFolder folder;
