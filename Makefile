@@ -1,5 +1,6 @@
 # Front door: `make test` builds everything with warnings as errors and runs
-# every test, then does the same under address + undefined sanitizers.
+# every test, then does the same under address + undefined sanitizers, then
+# gives each fuzz target a few seconds.
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
@@ -39,10 +40,10 @@ test-asan: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+test: test-release test-asan fuzz-smoke
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD)
 
 # Fuzzing: libFuzzer targets built with clang under address + undefined
 # sanitizers. `make fuzz` runs each FUZZ_SECONDS; `make fuzz-smoke` a few
