@@ -77,9 +77,14 @@ class Child {
     return status;
   }
   bool WaitForStop() {
-    int status = 0;
-    waitpid(pid_, &status, WUNTRACED);
-    return WIFSTOPPED(status);
+    for (const auto until = Clock::now() + 3s; Clock::now() < until;) {
+      int status = 0;
+      const pid_t changed = waitpid(pid_, &status, WUNTRACED | WNOHANG);
+      if (changed == pid_) return WIFSTOPPED(status);
+      if (changed < 0) return false;
+      usleep(10'000);
+    }
+    return false;
   }
   void Resize(int columns, int rows) {
     winsize size{};
@@ -97,6 +102,10 @@ class Child {
 
  private:
   [[noreturn]] void RunChild() {
+    // A group of its own under the test's: a stop signal is discarded in an
+    // orphaned group, as the test's own group may be under a runner without
+    // job control.
+    setpgid(0, 0);
     std::string error;
     std::optional<OpenedTerminal> opened = AttachTerminal(slave_, error);
     if (!opened) _exit(90);
