@@ -4,10 +4,20 @@ namespace console {
 
 std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
                                      std::size_t shiftCost) {
+  std::array<int, 2 * (kRows - 1)> every{};
+  std::size_t count = 0;
+  for (int d = -(kRows - 1); d <= kRows - 1; ++d) {
+    if (d != 0) every[count++] = d;
+  }
+  return FindRowShift(same, costs, shiftCost, every);
+}
+
+std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
+                                     std::size_t shiftCost, std::span<const int> shifts) {
   std::optional<RowShift> best;
   std::size_t bestGain = 0;
-  for (int d = -(kRows - 1); d <= kRows - 1; ++d) {
-    if (d == 0) continue;
+  for (const int d : shifts) {
+    if (d == 0 || d <= -kRows || d >= kRows) continue;
     auto matches = [&](int row) {
       const int from = row + d;
       return from >= 1 && from <= kRows && costs.movable[static_cast<std::size_t>(row)] && same(row, from);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "screen_cell.h"
 
@@ -36,5 +37,9 @@ struct RowCosts {
 // shows in row `from`.
 std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
                                      std::size_t shiftCost);
+// The same, trying only the shifts listed (in rising order), for a caller
+// that already knows which shifts can match at all.
+std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
+                                     std::size_t shiftCost, std::span<const int> shifts);
 
 }  // namespace console

@@ -81,8 +81,7 @@ std::string Cup(int row, int column) {
 
 bool LooksBlank(std::uint8_t character) { return character == 32 || character == 0; }
 
-std::size_t GlyphLength(std::uint8_t character) {
-  if (character >= 32 && character < 127) return 1;
+std::size_t TabledGlyphLength(std::uint8_t character) {
   static const std::array<std::uint8_t, 256> kLengths = [] {
     std::array<std::uint8_t, 256> lengths{};
     for (std::size_t code = 0; code < lengths.size(); ++code) {
@@ -93,6 +92,10 @@ std::size_t GlyphLength(std::uint8_t character) {
     return lengths;
   }();
   return kLengths[character];
+}
+
+inline std::size_t GlyphLength(std::uint8_t character) {
+  return character >= 32 && character < 127 ? 1 : TabledGlyphLength(character);
 }
 
 static_assert(sizeof(ScreenCell) == 2, "rows of cells are compared as bytes");
@@ -185,6 +188,8 @@ void ScreenWriter::ReplayScrolls(const ScreenModel& model, std::string& out) {
 
 void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
   const auto cells = model.Cells();
+  auto wantedRow = [&cells](int row) { return &cells[static_cast<std::size_t>(CellIndex(row, 1))]; };
+  auto shownRow = [this](int row) { return &shown_[static_cast<std::size_t>(CellIndex(row, 1))]; };
   RowCosts costs;
   std::array<std::uint64_t, kRows + 1> wantedHash{};
   bool wantedKnown = false;  // the model's side is worked out once, when needed
@@ -195,32 +200,71 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
     for (int row = 1; row <= kRows; ++row) {
       const auto r = static_cast<std::size_t>(row);
       shownKnown[r] = RowKnown(row);
-      if (shownKnown[r]) shownHash[r] = RowHash(&shown_[static_cast<std::size_t>(CellIndex(row, 1))]);
-      costs.keep[r] = shownKnown[r] && RowShows(model, row) ? 0 : EstimatePaint(model, row, false);
+      const bool shows = shownKnown[r] && SameCells(wantedRow(row), shownRow(row));
+      costs.keep[r] = shows ? 0 : EstimatePaint(model, row, false);
       paintCost += costs.keep[r];
       // A row still holding the user's earlier output stays out of it: that
       // output could not be painted back.
-      costs.movable[r] = !RowHasForeign(row);
+      costs.movable[r] = shownKnown[r] || !RowHasForeign(row);
     }
     if (paintCost <= kScrollCost) return;  // no scroll can save anything
+    for (int row = 1; row <= kRows; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      if (shownKnown[r]) shownHash[r] = RowHash(shownRow(row));
+    }
     if (!wantedKnown) {
-      for (int row = 1; row <= kRows; ++row) {
-        const auto r = static_cast<std::size_t>(row);
-        costs.fresh[r] = EstimatePaint(model, row, true);
-        wantedHash[r] = RowHash(&cells[static_cast<std::size_t>(CellIndex(row, 1))]);
-      }
+      WantedRowCosts(model, wantedHash, costs.fresh);
       wantedKnown = true;
     }
+    // Only shifts that bring some row needing paint from where the terminal
+    // already shows it can gain anything worth a scroll.
+    std::array<bool, 2 * kRows + 1> possible{};
+    for (int row = 1; row <= kRows; ++row) {
+      if (costs.keep[static_cast<std::size_t>(row)] == 0) continue;
+      for (int from = 1; from <= kRows; ++from) {
+        const auto f = static_cast<std::size_t>(from);
+        if (from != row && shownKnown[f] && shownHash[f] == wantedHash[static_cast<std::size_t>(row)]) {
+          possible[static_cast<std::size_t>(from - row + kRows)] = true;
+        }
+      }
+    }
+    std::array<int, 2 * kRows> shifts{};
+    std::size_t shiftCount = 0;
+    for (int d = -kRows; d <= kRows; ++d) {
+      if (possible[static_cast<std::size_t>(d + kRows)]) shifts[shiftCount++] = d;
+    }
+    if (shiftCount == 0) return;
     auto same = [&](int row, int from) {
       const auto f = static_cast<std::size_t>(from);
       if (!shownKnown[f] || wantedHash[static_cast<std::size_t>(row)] != shownHash[f]) return false;
-      return SameCells(&cells[static_cast<std::size_t>(CellIndex(row, 1))],
-                       &shown_[static_cast<std::size_t>(CellIndex(from, 1))]);
+      return SameCells(wantedRow(row), shownRow(from));
     };
-    const std::optional<RowShift> shift = FindRowShift(same, costs, kScrollCost);
+    const std::optional<RowShift> shift =
+        FindRowShift(same, costs, kScrollCost, std::span<const int>(shifts.data(), shiftCount));
     if (!shift) return;
     Scroll(shift->top, shift->bottom, shift->lines, out);
   }
+}
+
+// Each model row's fingerprint and what painting it over a blank row costs.
+// That cost depends on the row alone, so rows seen in the previous flush
+// (a viewer's page moved by a line keeps all but one) take it from there.
+void ScreenWriter::WantedRowCosts(const ScreenModel& model, std::array<std::uint64_t, kRows + 1>& hashes,
+                                  std::array<std::size_t, kRows + 1>& freshCosts) {
+  const auto cells = model.Cells();
+  for (int row = 1; row <= kRows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    hashes[r] = RowHash(&cells[static_cast<std::size_t>(CellIndex(row, 1))]);
+    const auto seen = std::find(lastWantedHash_.begin() + 1, lastWantedHash_.end(), hashes[r]);
+    if (lastWantedKnown_ && seen != lastWantedHash_.end()) {
+      freshCosts[r] = lastFreshCost_[static_cast<std::size_t>(seen - lastWantedHash_.begin())];
+    } else {
+      freshCosts[r] = EstimatePaint(model, row, true);
+    }
+  }
+  lastWantedHash_ = hashes;
+  lastFreshCost_ = freshCosts;
+  lastWantedKnown_ = true;
 }
 
 bool ScreenWriter::RowKnown(int row) const {
