@@ -8,28 +8,13 @@
 #include <iterator>
 #include <string>
 
+#include "tests/harness/scratch_folder.h"
+
 namespace appform::testing {
 
-class TempDirectory {
+class TempDirectory : public harness::ScratchFolder {
  public:
-  TempDirectory() {
-    std::string pattern = ::testing::TempDir() + "appform-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  TempDirectory() : ScratchFolder("appform") {}
 };
 
 inline std::string ReadWholeFile(const std::string& path) {

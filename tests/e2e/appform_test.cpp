@@ -33,16 +33,6 @@ std::string Lines(const std::vector<std::string>& answers) {
   return file;
 }
 
-// Columns first..first+count-1 of a row, as glyphs (ASCII expected).
-std::string Cells(const ScreenSnapshot& screen, int row, int first, int count) {
-  std::string text;
-  for (int column = first; column < first + count; ++column) {
-    const auto code = screen.At(row, column).code;
-    text.push_back(code ? static_cast<char>(*code) : '?');
-  }
-  return text;
-}
-
 class AppformEndToEnd : public ::testing::Test {
  protected:
   std::unique_ptr<PtySession> Launch(std::vector<std::pair<std::string, std::string>> environment = {},
@@ -103,7 +93,7 @@ TEST_F(AppformEndToEnd, AFullRunWritesTheByteExactFileAndTheClosingText) {
   EXPECT_EQ(form.Attribute(2, 9), 8);
   EXPECT_EQ(form.Attribute(2, 16), 1);
   EXPECT_EQ(form.Attribute(1, 1), 15);
-  EXPECT_EQ(Cells(form, 4, 10, 18), "D.O.B.: [  /  /  ]");
+  EXPECT_EQ(form.Codes(4, 10, 18), "D.O.B.: [  /  /  ]");
   EXPECT_EQ(form.CursorRow(), 2);
   EXPECT_EQ(form.CursorColumn(), 18);
 
@@ -165,17 +155,17 @@ TEST_F(AppformEndToEnd, AnAnswerOfOneHundredTwentySixCharactersWrapsOverTheNextL
   auto session = LaunchAtForm();
   session->Type(typed);
   ASSERT_TRUE(session->WaitUntil(
-      [&](const ScreenSnapshot& screen) { return Cells(screen, 3, 1, 63) == typed.substr(63, 63); }, kWait))
+      [&](const ScreenSnapshot& screen) { return screen.Codes(3, 1, 63) == typed.substr(63, 63); }, kWait))
       << session->Screen().Dump();
   session->Type(harness::keys::Enter);
   ASSERT_TRUE(session->WaitUntil(
       [](const ScreenSnapshot& screen) { return screen.CursorRow() == 3 && screen.CursorColumn() == 18; }, kWait));
 
   const ScreenSnapshot screen = session->Screen();
-  EXPECT_EQ(Cells(screen, 2, 18, 63), typed.substr(0, 63));
-  EXPECT_EQ(Cells(screen, 3, 1, 63), typed.substr(63, 63));
+  EXPECT_EQ(screen.Codes(2, 18, 63), typed.substr(0, 63));
+  EXPECT_EQ(screen.Codes(3, 1, 63), typed.substr(63, 63));
   EXPECT_EQ(screen.At(3, 63).foreground, 4);
-  EXPECT_EQ(Cells(screen, 3, 64, 1), "t") << "the 127th key was ignored";
+  EXPECT_EQ(screen.Codes(3, 64, 1), "t") << "the 127th key was ignored";
   EXPECT_EQ(screen.Attribute(3, 64), 8);
 
   for (int i = 0; i < 22; ++i) session->Type(harness::keys::Enter);
@@ -278,14 +268,14 @@ TEST_F(AppformEndToEnd, ABreakDuringAnswerTenEndsWith255AndKeepsTheWrittenBlocks
     auto session = LaunchAtForm();
     for (const std::string& answer : nine) Answer(*session, answer);
     session->Type("abc");
-    ASSERT_TRUE(session->WaitUntil([](const ScreenSnapshot& screen) { return Cells(screen, 11, 18, 3) == "abc"; },
+    ASSERT_TRUE(session->WaitUntil([](const ScreenSnapshot& screen) { return screen.Codes(11, 18, 3) == "abc"; },
                                    kWait))
         << session->Screen().Dump();
     c.breakKey(*session);
     EXPECT_EQ(ExitCode(*session), 255);
 
     const ScreenSnapshot screen = session->Screen();
-    EXPECT_EQ(Cells(screen, 11, 18, 5), "abc^C");
+    EXPECT_EQ(screen.Codes(11, 18, 5), "abc^C");
     EXPECT_EQ(screen.CursorRow(), 12);
     EXPECT_EQ(screen.CursorColumn(), 1);
     EXPECT_EQ(screen.RowText(12).find("Runtime error"), std::string::npos) << "no failure report";

@@ -1,7 +1,6 @@
 // The reader from start to exit on a real terminal: kelvo002 on the sample
 // issue in a pseudo-terminal, the screen read back through the emulator.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace {
 
@@ -24,24 +24,16 @@ const std::string kSecondTitle = "Defeating CallBack Verification - Dr. Pexal [Q
 class ReaderEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "reader-loop-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     for (const char* name : {"kelvo002.001", "kelvo002.002", "kelvo002.003", "kelvo002.004"}) {
-      fs::copy_file(fs::path(SAMPLE_ISSUE_DIR) / name, folder_ / name);
+      fs::copy_file(fs::path(SAMPLE_ISSUE_DIR) / name, folder_.Path() / name);
     }
-  }
-  void TearDown() override {
-    session_.reset();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   // Starts the reader and leaves the connect screen with a key.
   void StartAtTheMenu() {
     harness::LaunchOptions options;
     options.argv = {KELVO002_PATH};
-    options.workingDirectory = folder_.string();
+    options.workingDirectory = folder_.Path().string();
     session_ = PtySession::Launch(options);
     ASSERT_TRUE(session_->WaitForRow(13, "Get Connected To Kelvo Magazine!", kWait)) << session_->Screen().Dump();
     session_->Type("x");
@@ -70,7 +62,7 @@ class ReaderEndToEnd : public ::testing::Test {
     return shown;
   }
 
-  fs::path folder_;
+  harness::ScratchFolder folder_{"reader-loop"};
   std::unique_ptr<PtySession> session_;
 };
 
@@ -132,7 +124,7 @@ TEST_F(ReaderEndToEnd, ExitToDosThanksTheReaderAndRestoresTheTerminal) {
 }
 
 TEST_F(ReaderEndToEnd, AMissingSecondArticleEndsWithTheReportAndExitCode0) {
-  fs::remove(folder_ / "kelvo002.002");
+  fs::remove(folder_.Path() / "kelvo002.002");
   StartAtTheMenu();
   session_->Type(harness::keys::Down);
   ASSERT_TRUE(WaitForMenu(2));

@@ -12,6 +12,7 @@
 
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace {
 
@@ -28,45 +29,8 @@ const std::vector<std::string> kItems = {"A Note From The Editor          - Tavr
                                          "The Art Of Hacking              - Lumox [KYR]",
                                          "Disk Bombs                      - Lumox [KYR]", "Exit To DOS"};
 
-// An empty working directory: the menu needs no article.
-class EmptyDirectory {
- public:
-  EmptyDirectory() {
-    std::string pattern = ::testing::TempDir() + "reader-menu-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    path_ = pattern;
-  }
-  ~EmptyDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  EmptyDirectory(const EmptyDirectory&) = delete;
-  EmptyDirectory& operator=(const EmptyDirectory&) = delete;
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string Cells(const ScreenSnapshot& screen, int row, int first, int count) {
-  std::string text;
-  for (int column = first; column < first + count; ++column) {
-    const auto code = screen.At(row, column).code;
-    text.push_back(code ? static_cast<char>(*code) : '?');
-  }
-  return text;
-}
-
-// The first column of the span whose attribute differs from `attribute`, or 0.
-int FirstColumnNotIn(const ScreenSnapshot& screen, int row, int first, int count, std::uint8_t attribute) {
-  for (int column = first; column < first + count; ++column) {
-    if (screen.Attribute(row, column) != attribute) return column;
-  }
-  return 0;
-}
-
 bool BarHighlighted(const ScreenSnapshot& screen, int item) {
-  return FirstColumnNotIn(screen, 14 + item, 25, 50, kHighlight) == 0;
+  return screen.FirstColumnNotIn(14 + item, 25, 50, kHighlight) == 0;
 }
 
 class ReaderMenuEndToEnd : public ::testing::Test {
@@ -75,7 +39,7 @@ class ReaderMenuEndToEnd : public ::testing::Test {
   std::unique_ptr<PtySession> LaunchAtMenu() {
     harness::LaunchOptions options;
     options.argv = {KELVO002_PATH};
-    options.workingDirectory = directory.Path();
+    options.workingDirectory = directory.Path().string();
     auto session = PtySession::Launch(options);
     EXPECT_TRUE(session->WaitUntil(
         [](const ScreenSnapshot& screen) {
@@ -92,7 +56,7 @@ class ReaderMenuEndToEnd : public ::testing::Test {
     return session;
   }
 
-  EmptyDirectory directory;
+  harness::ScratchFolder directory{"reader-menu"};  // the menu needs no article
 };
 
 TEST_F(ReaderMenuEndToEnd, DrawsFiveFiftyColumnBarsWithTheFirstHighlighted) {
@@ -104,8 +68,8 @@ TEST_F(ReaderMenuEndToEnd, DrawsFiveFiftyColumnBarsWithTheFirstHighlighted) {
     const int row = 14 + item;
     std::string bar = kItems[static_cast<std::size_t>(item - 1)];
     bar.resize(50, ' ');
-    EXPECT_EQ(Cells(screen, row, 25, 50), bar) << "row " << row;
-    EXPECT_EQ(FirstColumnNotIn(screen, row, 25, 50, item == 1 ? kHighlight : kNormal), 0) << "row " << row;
+    EXPECT_EQ(screen.Codes(row, 25, 50), bar) << "row " << row;
+    EXPECT_EQ(screen.FirstColumnNotIn(row, 25, 50, item == 1 ? kHighlight : kNormal), 0) << "row " << row;
     EXPECT_EQ(screen.At(row, 25).blink, false) << "row " << row;
   }
   EXPECT_FALSE(screen.CursorVisible());
@@ -117,7 +81,7 @@ TEST_F(ReaderMenuEndToEnd, DownMovesTheHighlightAndTheWaitUsesNoProcessor) {
   ASSERT_TRUE(session->WaitUntil([](const ScreenSnapshot& screen) { return BarHighlighted(screen, 2); }, kWait));
   ASSERT_TRUE(session->WaitForQuiet(200ms, kWait));
   const ScreenSnapshot screen = session->Screen();
-  for (int item : {1, 3, 4, 5}) EXPECT_EQ(FirstColumnNotIn(screen, 14 + item, 25, 50, kNormal), 0) << "item " << item;
+  for (int item : {1, 3, 4, 5}) EXPECT_EQ(screen.FirstColumnNotIn(14 + item, 25, 50, kNormal), 0) << "item " << item;
 
   // The open menu blocks on the keyboard.
   const auto before = session->ChildCpuTime();

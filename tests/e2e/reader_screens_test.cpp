@@ -14,6 +14,7 @@
 #include "console/testing/screen_dump.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace {
 
@@ -36,25 +37,6 @@ std::string Fixture(const char* name) {
   return ReadFile(std::filesystem::path(__FILE__).parent_path() / ".." / "reader" / "fixtures" / name);
 }
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = ::testing::TempDir() + "reader-screens-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 class ReaderScreensEndToEnd : public ::testing::Test {
  protected:
   // Starts kelvo002 in a folder without articles and waits for the connect screen.
@@ -76,7 +58,7 @@ class ReaderScreensEndToEnd : public ::testing::Test {
     session.Type(harness::keys::Enter);
   }
 
-  ScratchFolder folder;
+  harness::ScratchFolder folder{"reader-screens"};
 };
 
 TEST_F(ReaderScreensEndToEnd, ConnectScreenOnTheTerminalMatchesTheFixture) {

@@ -13,6 +13,7 @@
 
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace {
 
@@ -22,48 +23,6 @@ using harness::ScreenSnapshot;
 
 constexpr auto kWait = 10s;
 const std::string kTitle = "A Note From The Editor          - Tavrick";
-
-class ArticleDirectory {
- public:
-  ArticleDirectory() {
-    std::string pattern = ::testing::TempDir() + "reader-viewer-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    path_ = pattern;
-  }
-  ~ArticleDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ArticleDirectory(const ArticleDirectory&) = delete;
-  ArticleDirectory& operator=(const ArticleDirectory&) = delete;
-
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The code-page-437 codes a person sees in `count` cells from `first`.
-std::string Cells(const ScreenSnapshot& screen, int row, int first, int count) {
-  std::string text;
-  for (int column = first; column < first + count; ++column) {
-    const auto code = screen.At(row, column).code;
-    text.push_back(code ? static_cast<char>(*code) : '?');
-  }
-  return text;
-}
-
-// The first column of the span whose attribute differs from `attribute`, or 0.
-int FirstColumnNotIn(const ScreenSnapshot& screen, int row, int first, int count, std::uint8_t attribute) {
-  for (int column = first; column < first + count; ++column) {
-    if (screen.Attribute(row, column) != attribute) return column;
-  }
-  return 0;
-}
 
 std::string Padded(std::string text, std::size_t width = 80) {
   text.resize(width, ' ');
@@ -82,7 +41,7 @@ class ReaderViewerEndToEnd : public ::testing::Test {
   std::unique_ptr<PtySession> OpenFirstArticle() {
     harness::LaunchOptions options;
     options.argv = {KELVO002_PATH};
-    options.workingDirectory = directory.Path();
+    options.workingDirectory = directory.Path().string();
     auto session = PtySession::Launch(options);
     EXPECT_TRUE(session->WaitUntil(
         [](const ScreenSnapshot& screen) {
@@ -100,7 +59,7 @@ class ReaderViewerEndToEnd : public ::testing::Test {
     return session;
   }
 
-  ArticleDirectory directory;
+  harness::ScratchFolder directory{"reader-viewer"};
 };
 
 TEST_F(ReaderViewerEndToEnd, FrameAroundTheFirstPage) {
@@ -109,20 +68,20 @@ TEST_F(ReaderViewerEndToEnd, FrameAroundTheFirstPage) {
   ASSERT_TRUE(session->WaitForQuiet(200ms, kWait));
   const ScreenSnapshot screen = session->Screen();
 
-  EXPECT_EQ(Cells(screen, 1, 1, 80), Padded("First line"));
-  EXPECT_EQ(Cells(screen, 2, 1, 80), Padded("Second line"));
-  for (int row = 3; row <= 21; ++row) EXPECT_EQ(Cells(screen, row, 1, 80), Padded("")) << "row " << row;
-  EXPECT_EQ(FirstColumnNotIn(screen, 1, 1, 80, 0x07), 0);
+  EXPECT_EQ(screen.Codes(1, 1, 80), Padded("First line"));
+  EXPECT_EQ(screen.Codes(2, 1, 80), Padded("Second line"));
+  for (int row = 3; row <= 21; ++row) EXPECT_EQ(screen.Codes(row, 1, 80), Padded("")) << "row " << row;
+  EXPECT_EQ(screen.FirstColumnNotIn(1, 1, 80, 0x07), 0);
 
   // Long rule in 8, title (the item widened to 50) in 13 from column 19,
   // short rule in 5 over columns 19-60; everything else blank.
-  EXPECT_EQ(Cells(screen, 22, 1, 80), std::string(80, '\xC4'));
-  EXPECT_EQ(FirstColumnNotIn(screen, 22, 1, 80, 0x08), 0);
-  EXPECT_EQ(Cells(screen, 23, 1, 80), Padded(""));
-  EXPECT_EQ(Cells(screen, 24, 1, 80), Padded(std::string(18, ' ') + kTitle));
-  EXPECT_EQ(FirstColumnNotIn(screen, 24, 19, 50, 0x0D), 0);
-  EXPECT_EQ(Cells(screen, 25, 1, 80), std::string(18, ' ') + std::string(42, '\xC4') + std::string(20, ' '));
-  EXPECT_EQ(FirstColumnNotIn(screen, 25, 19, 42, 0x05), 0);
+  EXPECT_EQ(screen.Codes(22, 1, 80), std::string(80, '\xC4'));
+  EXPECT_EQ(screen.FirstColumnNotIn(22, 1, 80, 0x08), 0);
+  EXPECT_EQ(screen.Codes(23, 1, 80), Padded(""));
+  EXPECT_EQ(screen.Codes(24, 1, 80), Padded(std::string(18, ' ') + kTitle));
+  EXPECT_EQ(screen.FirstColumnNotIn(24, 19, 50, 0x0D), 0);
+  EXPECT_EQ(screen.Codes(25, 1, 80), std::string(18, ' ') + std::string(42, '\xC4') + std::string(20, ' '));
+  EXPECT_EQ(screen.FirstColumnNotIn(25, 19, 42, 0x05), 0);
   EXPECT_FALSE(screen.CursorVisible());
 
   // An open article waits on the keyboard.
@@ -144,17 +103,17 @@ TEST_F(ReaderViewerEndToEnd, ControlBytesActOnTheScreenModelOnly) {
   ASSERT_TRUE(session->WaitForQuiet(200ms, kWait));
   const ScreenSnapshot screen = session->Screen();
 
-  EXPECT_EQ(Cells(screen, 1, 1, 80), Padded("Tab     here"));
+  EXPECT_EQ(screen.Codes(1, 1, 80), Padded("Tab     here"));
   // Byte 27 is a glyph (an arrow); the terminal never sees an escape.
-  EXPECT_EQ(Cells(screen, 2, 1, 80), Padded("Esc\x1b[2J!"));
+  EXPECT_EQ(screen.Codes(2, 1, 80), Padded("Esc\x1b[2J!"));
   EXPECT_EQ(screen.At(2, 4).glyph, U'\u2190');
-  EXPECT_EQ(Cells(screen, 3, 1, 80), Padded("Bell!"));
+  EXPECT_EQ(screen.Codes(3, 1, 80), Padded("Bell!"));
   EXPECT_GE(session->BellCount(), 1);
   // The LF moved the output down a row; the next row's text then covered it.
-  EXPECT_EQ(Cells(screen, 4, 1, 80), Padded("Lf"));
-  EXPECT_EQ(Cells(screen, 5, 1, 80), Padded("last"));
-  EXPECT_EQ(Cells(screen, 22, 1, 80), std::string(80, '\xC4'));
-  EXPECT_EQ(Cells(screen, 24, 19, 41), kTitle);
+  EXPECT_EQ(screen.Codes(4, 1, 80), Padded("Lf"));
+  EXPECT_EQ(screen.Codes(5, 1, 80), Padded("last"));
+  EXPECT_EQ(screen.Codes(22, 1, 80), std::string(80, '\xC4'));
+  EXPECT_EQ(screen.Codes(24, 19, 41), kTitle);
 }
 
 TEST_F(ReaderViewerEndToEnd, PgDnAndRightRedraw) {
@@ -167,7 +126,7 @@ TEST_F(ReaderViewerEndToEnd, PgDnAndRightRedraw) {
   ASSERT_TRUE(session->WaitForQuiet(100ms, kWait));
   ScreenSnapshot screen = session->Screen();
   for (int row = 1; row <= 21; ++row) {
-    EXPECT_EQ(Cells(screen, row, 1, 80), Padded("line " + std::to_string(row + 21))) << "row " << row;
+    EXPECT_EQ(screen.Codes(row, 1, 80), Padded("line " + std::to_string(row + 21))) << "row " << row;
   }
 
   session->Type(harness::keys::Right);
@@ -175,9 +134,9 @@ TEST_F(ReaderViewerEndToEnd, PgDnAndRightRedraw) {
   ASSERT_TRUE(session->WaitForQuiet(100ms, kWait));
   screen = session->Screen();
   for (int row = 1; row <= 21; ++row) {
-    EXPECT_EQ(Cells(screen, row, 1, 80), Padded("ine " + std::to_string(row + 21))) << "row " << row;
+    EXPECT_EQ(screen.Codes(row, 1, 80), Padded("ine " + std::to_string(row + 21))) << "row " << row;
   }
-  EXPECT_EQ(Cells(screen, 22, 1, 80), std::string(80, '\xC4'));
+  EXPECT_EQ(screen.Codes(22, 1, 80), std::string(80, '\xC4'));
 }
 
 TEST_F(ReaderViewerEndToEnd, EmptyArticleEndsWithTheFailureReport) {
@@ -186,7 +145,7 @@ TEST_F(ReaderViewerEndToEnd, EmptyArticleEndsWithTheFailureReport) {
   ASSERT_TRUE(session->WaitForRow(4, "Hit any key to return to system", kWait)) << session->Screen().RowText(4);
   const ScreenSnapshot screen = session->Screen();
   EXPECT_TRUE(screen.RowContains(2, "Bad record number in module KELVO002 at address ")) << screen.RowText(2);
-  EXPECT_EQ(Cells(screen, 22, 1, 80), std::string(80, '\xC4'));
+  EXPECT_EQ(screen.Codes(22, 1, 80), std::string(80, '\xC4'));
   // Keys typed during the report's short pause are discarded: type until one
   // is taken.
   std::optional<harness::ExitStatus> status;

@@ -131,4 +131,20 @@ std::string ScreenSnapshot::Dump() const {
   return glyphs + "--\n" + attributes;
 }
 
+std::string ScreenSnapshot::Codes(int row, int first, int count) const {
+  std::string text;
+  for (int column = first; column < first + count; ++column) {
+    const auto code = At(row, column).code;
+    text.push_back(code ? static_cast<char>(*code) : '?');
+  }
+  return text;
+}
+
+int ScreenSnapshot::FirstColumnNotIn(int row, int first, int count, std::uint8_t attribute) const {
+  for (int column = first; column < first + count; ++column) {
+    if (Attribute(row, column) != attribute) return column;
+  }
+  return 0;
+}
+
 }  // namespace harness

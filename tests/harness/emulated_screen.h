@@ -52,6 +52,12 @@ class ScreenSnapshot {
   // The glyphs of a whole row in UTF-8, every column included.
   std::string RowText(int row) const;
   bool RowContains(int row, std::string_view text) const;
+  // The code-page-437 codes of `count` cells from `first` ('?' for a glyph
+  // the code page lacks).
+  std::string Codes(int row, int first, int count) const;
+  // The first column of that span whose attribute is not `attribute`; 0 when
+  // every cell has it.
+  int FirstColumnNotIn(int row, int first, int count, std::uint8_t attribute) const;
   // The top-left 80 x 25 cells in the format of console::testing::DumpScreen:
   // 25 glyph lines, "--", 25 lines of attributes in hex ("??" for a cell
   // whose colours the PC cannot show).
