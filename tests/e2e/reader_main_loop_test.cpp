@@ -10,6 +10,7 @@
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
+#include "reader_session.h"
 
 namespace {
 
@@ -31,12 +32,8 @@ class ReaderEndToEnd : public ::testing::Test {
 
   // Starts the reader and leaves the connect screen with a key.
   void StartAtTheMenu() {
-    harness::LaunchOptions options;
-    options.argv = {KELVO002_PATH};
-    options.workingDirectory = folder_.Path().string();
-    session_ = PtySession::Launch(options);
-    ASSERT_TRUE(session_->WaitForRow(13, "Get Connected To Kelvo Magazine!", kWait)) << session_->Screen().Dump();
-    session_->Type("x");
+    session_ = reader_e2e::StartReader(folder_);
+    reader_e2e::OpenMenu(*session_);
     ASSERT_TRUE(WaitForMenu(1));
   }
 

@@ -13,6 +13,7 @@
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
+#include "reader_session.h"
 
 namespace {
 
@@ -37,21 +38,8 @@ class ReaderMenuEndToEnd : public ::testing::Test {
  protected:
   // Starts kelvo002 and leaves the connect screen with a key.
   std::unique_ptr<PtySession> LaunchAtMenu() {
-    harness::LaunchOptions options;
-    options.argv = {KELVO002_PATH};
-    options.workingDirectory = directory.Path().string();
-    auto session = PtySession::Launch(options);
-    EXPECT_TRUE(session->WaitUntil(
-        [](const ScreenSnapshot& screen) {
-          for (int row = 1; row <= 25; ++row) {
-            if (screen.RowContains(row, "Get Connected To Kelvo Magazine!")) return true;
-          }
-          return false;
-        },
-        kWait))
-        << "connect screen";
-    session->Type(" ");
-    EXPECT_TRUE(session->WaitForRow(19, "Exit To DOS", kWait)) << session->Screen().RowText(19);
+    auto session = reader_e2e::StartReader(directory);
+    reader_e2e::OpenMenu(*session);
     EXPECT_TRUE(session->WaitUntil([](const ScreenSnapshot& screen) { return BarHighlighted(screen, 1); }, kWait));
     return session;
   }

@@ -15,6 +15,7 @@
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
+#include "reader_session.h"
 
 namespace {
 
@@ -41,20 +42,14 @@ class ReaderScreensEndToEnd : public ::testing::Test {
  protected:
   // Starts kelvo002 in a folder without articles and waits for the connect screen.
   std::unique_ptr<PtySession> Launch(const std::string& standardOutputFile = "") {
-    harness::LaunchOptions options;
-    options.argv = {KELVO002_PATH};
-    options.workingDirectory = folder.Path().string();
-    options.standardOutputFile = standardOutputFile;
-    auto session = PtySession::Launch(options);
-    EXPECT_TRUE(session->WaitForRow(13, "Get Connected To Kelvo Magazine!", kWait)) << session->Screen().Dump();
+    auto session = reader_e2e::StartReader(folder, standardOutputFile);
     EXPECT_TRUE(session->WaitForQuiet(200ms, kWait));
     return session;
   }
 
   // From the connect screen to the menu, then item 1, whose file is missing.
   static void OpenMissingArticle(PtySession& session) {
-    session.Type(" ");
-    EXPECT_TRUE(session.WaitForRow(19, "Exit To DOS", kWait)) << session.Screen().Dump();
+    reader_e2e::OpenMenu(session);
     session.Type(harness::keys::Enter);
   }
 

@@ -7,25 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "console/testing/pc_keys.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/console_faults.h"
 
 namespace {
 
+using namespace console::testing::keys;
+
 using console::testing::ScriptedTerminal;
 using console::testing::ScriptExhausted;
 
-const std::string kUp{'\0', 72};
-const std::string kDown{'\0', 80};
-const std::string kLeft{'\0', 75};
-const std::string kRight{'\0', 77};
-const std::string kHome{'\0', 71};
-const std::string kEnd{'\0', 79};
-const std::string kPgUp{'\0', 73};
-const std::string kPgDn{'\0', 81};
-const std::string kF1{'\0', 59};
-const std::string kEnter = "\r";
-const std::string kEsc = "\x1b";
 
 struct KeyCase {
   const char* name;

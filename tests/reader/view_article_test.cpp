@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/testing/pc_keys.h"
 #include "console/testing/screen_dump.h"
 #include "reader/article_reader.h"
 #include "reader/console_faults.h"
@@ -19,20 +20,13 @@
 
 namespace {
 
+using namespace console::testing::keys;
+
 using console::testing::RowBytes;
 using viewer_test::ArticleFolder;
 using viewer_test::NumberedLines;
 using viewer_test::WatchingTerminal;
 
-const std::string kUp{'\0', 72};
-const std::string kDown{'\0', 80};
-const std::string kLeft{'\0', 75};
-const std::string kRight{'\0', 77};
-const std::string kHome{'\0', 71};
-const std::string kEnd{'\0', 79};
-const std::string kPgUp{'\0', 73};
-const std::string kPgDn{'\0', 81};
-const std::string kEsc = "\x1b";
 const std::string kTitle = "A Note From The Editor          - Tavrick";
 
 std::string Padded(std::string text) {
