@@ -194,33 +194,32 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
   std::array<std::uint64_t, kRows + 1> wantedHash{};
   bool wantedKnown = false;  // the model's side is worked out once, when needed
   for (int pass = 0; pass < 2; ++pass) {
-    std::array<std::uint64_t, kRows + 1> shownHash{};
+    // Cheap checks first: which rows need paint, and whether any of them is
+    // shown elsewhere at all; only then what painting would cost.
     std::array<bool, kRows + 1> shownKnown{};
-    std::size_t paintCost = 0;
+    std::array<bool, kRows + 1> dirty{};
+    bool anyDirty = false;
     for (int row = 1; row <= kRows; ++row) {
       const auto r = static_cast<std::size_t>(row);
       shownKnown[r] = RowKnown(row);
-      const bool shows = shownKnown[r] && SameCells(wantedRow(row), shownRow(row));
-      costs.keep[r] = shows ? 0 : EstimatePaint(model, row, false);
-      paintCost += costs.keep[r];
-      // A row still holding the user's earlier output stays out of it: that
-      // output could not be painted back.
-      costs.movable[r] = shownKnown[r] || !RowHasForeign(row);
+      dirty[r] = !shownKnown[r] || !SameCells(wantedRow(row), shownRow(row));
+      anyDirty = anyDirty || dirty[r];
     }
-    if (paintCost <= kScrollCost) return;  // no scroll can save anything
-    for (int row = 1; row <= kRows; ++row) {
-      const auto r = static_cast<std::size_t>(row);
-      if (shownKnown[r]) shownHash[r] = RowHash(shownRow(row));
-    }
+    if (!anyDirty) return;
     if (!wantedKnown) {
       WantedRowCosts(model, wantedHash, costs.fresh);
       wantedKnown = true;
+    }
+    std::array<std::uint64_t, kRows + 1> shownHash{};
+    for (int row = 1; row <= kRows; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      if (shownKnown[r]) shownHash[r] = RowHash(shownRow(row));
     }
     // Only shifts that bring some row needing paint from where the terminal
     // already shows it can gain anything worth a scroll.
     std::array<bool, 2 * kRows + 1> possible{};
     for (int row = 1; row <= kRows; ++row) {
-      if (costs.keep[static_cast<std::size_t>(row)] == 0) continue;
+      if (!dirty[static_cast<std::size_t>(row)]) continue;
       for (int from = 1; from <= kRows; ++from) {
         const auto f = static_cast<std::size_t>(from);
         if (from != row && shownKnown[f] && shownHash[f] == wantedHash[static_cast<std::size_t>(row)]) {
@@ -234,6 +233,13 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
       if (possible[static_cast<std::size_t>(d + kRows)]) shifts[shiftCount++] = d;
     }
     if (shiftCount == 0) return;
+    for (int row = 1; row <= kRows; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      costs.keep[r] = dirty[r] ? EstimatePaint(model, row, false) : 0;
+      // A row still holding the user's earlier output stays out of it: that
+      // output could not be painted back.
+      costs.movable[r] = shownKnown[r] || !RowHasForeign(row);
+    }
     auto same = [&](int row, int from) {
       const auto f = static_cast<std::size_t>(from);
       if (!shownKnown[f] || wantedHash[static_cast<std::size_t>(row)] != shownHash[f]) return false;

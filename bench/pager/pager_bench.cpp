@@ -8,7 +8,8 @@
 // byte of the response. The response is over once the screen shows what the
 // key should bring (every text row checked against the article) and then no
 // byte arrives for a quiet window; the window itself is not counted, the
-// time of the last byte is. Several rounds, each program started afresh.
+// time of the last byte is. Several rounds, each program started afresh;
+// within a round the programs take each key in turn.
 //
 // Keys go in as a terminal would send them: cursor keys in their SS3 form
 // (ESC O A) once the program has switched the terminal to application
@@ -47,8 +48,8 @@ using harness::ScreenSnapshot;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kArticleLines = 4000;
-constexpr int kDefaultRounds = 5;
-constexpr auto kQuiet = 40ms;
+constexpr int kDefaultRounds = 8;
+constexpr auto kQuiet = 30ms;
 constexpr auto kTimeout = 10s;
 
 enum class Action { Open, Down, PgDn, Up, PgUp, Home, HomeUnchanged };
@@ -160,29 +161,58 @@ Measurement AwaitResponse(PtySession& session, const std::vector<std::string>& a
   return measurement;
 }
 
-void RunOnce(const Pager& pager, const std::vector<std::string>& article, Results& results) {
-  const std::vector<Action> keys = KeySequence();
-  int top = 1;
-  Clock::time_point started = Clock::now();
-  std::unique_ptr<PtySession> session = PtySession::Launch(pager.launch);
-  if (pager.reachOpen && (!pager.reachOpen(*session) || !session->WaitForQuiet(kQuiet * 3, kTimeout))) {
-    throw std::runtime_error(pager.name + " never got ready to open the article:\n" + session->Screen().Dump());
+// One program's run through the keys, one key at a time.
+class KeyRun {
+ public:
+  KeyRun(const Pager& pager, const std::vector<std::string>& article, Results& results)
+      : pager_(pager), article_(article), results_(results) {
+    // A program that opens the article on a key is started and brought to
+    // that point beforehand; one that opens it on its start, at the open.
+    if (pager_.reachOpen) Start();
   }
-  for (Action action : keys) {
-    const std::string what = pager.name + ", " + ActionName(action);
-    top = NextTop(action, top, pager);
-    // A start that opens the article: all its output is the response.
-    const std::size_t before = action == Action::Open && !pager.reachOpen ? 0 : session->OutputSize();
-    Clock::time_point sent = started;
-    if (action != Action::Open || pager.reachOpen) {
-      const auto own = pager.ownKeys.find(action);
-      const std::string bytes = own != pager.ownKeys.end()
+
+  void Take(Action action) {
+    const std::string what = pager_.name + ", " + ActionName(action);
+    top_ = NextTop(action, top_, pager_);
+    std::size_t before = 0;
+    Clock::time_point sent;
+    if (action == Action::Open && !pager_.reachOpen) {
+      sent = Clock::now();  // all the start's output is the response
+      Start();
+    } else {
+      before = session_->OutputSize();
+      const auto own = pager_.ownKeys.find(action);
+      const std::string bytes = own != pager_.ownKeys.end()
                                     ? own->second
-                                    : TerminalKey(action, ApplicationCursorKeys(session->RawOutput()));
+                                    : TerminalKey(action, ApplicationCursorKeys(session_->RawOutput()));
       sent = Clock::now();
-      session->Type(bytes);
+      session_->Type(bytes);
     }
-    results[action].push_back(AwaitResponse(*session, article, top, pager.textRows, before, sent, what));
+    results_[action].push_back(AwaitResponse(*session_, article_, top_, pager_.textRows, before, sent, what));
+  }
+
+ private:
+  void Start() {
+    session_ = PtySession::Launch(pager_.launch);
+    if (pager_.reachOpen && (!pager_.reachOpen(*session_) || !session_->WaitForQuiet(kQuiet * 3, kTimeout))) {
+      throw std::runtime_error(pager_.name + " never got ready to open the article:\n" + session_->Screen().Dump());
+    }
+  }
+
+  const Pager& pager_;
+  const std::vector<std::string>& article_;
+  Results& results_;
+  std::unique_ptr<PtySession> session_;
+  int top_ = 1;
+};
+
+// The programs side by side, taking each key in turn, so that whatever else
+// the machine does at a moment weighs on all of them alike.
+void RunRound(const std::vector<std::pair<const Pager*, Results*>>& programs, const std::vector<std::string>& article) {
+  std::vector<std::unique_ptr<KeyRun>> runs;
+  for (const auto& [pager, results] : programs) runs.push_back(std::make_unique<KeyRun>(*pager, article, *results));
+  for (Action action : KeySequence()) {
+    for (auto& run : runs) run->Take(action);
   }
 }
 
@@ -364,9 +394,7 @@ int Run(int rounds) {
   Results pagerResults;
   Results ownKeyResults;
   for (int round = 0; round < rounds; ++round) {
-    RunOnce(ours, article, ourResults);
-    RunOnce(pager, article, pagerResults);
-    RunOnce(pagerOwnKeys, article, ownKeyResults);
+    RunRound({{&ours, &ourResults}, {&pager, &pagerResults}, {&pagerOwnKeys, &ownKeyResults}}, article);
   }
   std::filesystem::remove_all(folder);
 
