@@ -63,3 +63,14 @@ fuzz: fuzz-build
 
 fuzz-smoke: fuzz-build
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+
+# The reader's article viewer against `less -S` on the same generated
+# article, keys and 80 x 25 pseudo-terminal: bytes per key and latency.
+# PAGER_BENCH_ROUNDS sets how many rounds (each program started afresh).
+PAGER_BENCH_ROUNDS ?= 8
+
+.PHONY: bench-pager
+
+bench-pager: configure
+	cmake --build $(BUILD) -j $(JOBS) --target pager_bench kelvo002
+	$(BUILD)/bench/pager/pager_bench $(PAGER_BENCH_ROUNDS)
