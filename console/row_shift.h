@@ -9,6 +9,9 @@
 // a scroll region; its gain is what painting the run and the incoming rows
 // would cost now, less what the incoming rows cost once they come in blank,
 // less the scroll itself. The candidate with the largest positive gain wins.
+// A candidate whose rows all show the right content already gains nothing;
+// when only one candidate is left, its rows' costs are added up only until
+// the gain is positive.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -33,6 +36,16 @@ struct RowCosts {
   std::array<bool, kRows + 1> movable{};       // may lie inside a scroll region
 };
 
+// The same costs, worked out only where needed: `keep(row)` is asked only
+// for rows marked `dirty` (the others show the right content already and
+// cost nothing to keep), and only as far as the answer depends on it.
+struct LazyRowCosts {
+  std::function<std::size_t(int row)> keep;
+  std::array<bool, kRows + 1> dirty{};
+  std::array<std::size_t, kRows + 1> fresh{};
+  std::array<bool, kRows + 1> movable{};
+};
+
 // `same(row, from)`: the new content of `row` equals what the terminal
 // shows in row `from`.
 std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
@@ -40,6 +53,8 @@ std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)
 // The same, trying only the shifts listed (in rising order), for a caller
 // that already knows which shifts can match at all.
 std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
+                                     std::size_t shiftCost, std::span<const int> shifts);
+std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const LazyRowCosts& costs,
                                      std::size_t shiftCost, std::span<const int> shifts);
 
 }  // namespace console

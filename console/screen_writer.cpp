@@ -190,7 +190,7 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
   const auto cells = model.Cells();
   auto wantedRow = [&cells](int row) { return &cells[static_cast<std::size_t>(CellIndex(row, 1))]; };
   auto shownRow = [this](int row) { return &shown_[static_cast<std::size_t>(CellIndex(row, 1))]; };
-  RowCosts costs;
+  LazyRowCosts costs;
   std::array<std::uint64_t, kRows + 1> wantedHash{};
   bool wantedKnown = false;  // the model's side is worked out once, when needed
   for (int pass = 0; pass < 2; ++pass) {
@@ -233,13 +233,19 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
       if (possible[static_cast<std::size_t>(d + kRows)]) shifts[shiftCount++] = d;
     }
     if (shiftCount == 0) return;
+    costs.dirty = dirty;
     for (int row = 1; row <= kRows; ++row) {
       const auto r = static_cast<std::size_t>(row);
-      costs.keep[r] = dirty[r] ? EstimatePaint(model, row, false) : 0;
       // A row still holding the user's earlier output stays out of it: that
       // output could not be painted back.
       costs.movable[r] = shownKnown[r] || !RowHasForeign(row);
     }
+    std::array<std::optional<std::size_t>, kRows + 1> keep{};
+    costs.keep = [&](int row) {
+      std::optional<std::size_t>& cost = keep[static_cast<std::size_t>(row)];
+      if (!cost) cost = EstimatePaint(model, row, false);
+      return *cost;
+    };
     auto same = [&](int row, int from) {
       const auto f = static_cast<std::size_t>(from);
       if (!shownKnown[f] || wantedHash[static_cast<std::size_t>(row)] != shownHash[f]) return false;
@@ -381,31 +387,32 @@ void ScreenWriter::ScrollShadow(int top, int bottom, int lines) {
 
 std::size_t ScreenWriter::EstimatePaint(const ScreenModel& model, int row, bool overBlank) const {
   const auto cells = model.Cells();
+  const auto first = static_cast<std::size_t>(CellIndex(row, 1));
   std::size_t bytes = 0;
-  int lastPainted = -1;
-  int lastAttribute = -1;
   int end = kColumns;
   if (overBlank) {
-    while (end >= 1 && LooksBlank(cells[static_cast<std::size_t>(CellIndex(row, end))].character)) --end;
+    while (end >= 1 && LooksBlank(cells[first + static_cast<std::size_t>(end - 1)].character)) --end;
     if (end < kColumns) bytes += 4;  // erase to the end of the line
   }
-  const auto first = static_cast<std::size_t>(CellIndex(row, 1));
+  // Written without branches on the cells: whether two rows' cells match
+  // is as good as random, and mispredicted branches were most of the cost.
+  const bool allKnown = !overBlank && RowKnown(row);
+  int lastPainted = -1;
+  int lastAttribute = -1;
   for (int column = 1; column <= end; ++column) {
     const std::size_t index = first + static_cast<std::size_t>(column - 1);
     const ScreenCell cell = cells[index];
-    if (!overBlank) {
-      // As CellNeedsPaint, in line: this loop runs for every row of a flush.
-      const Holds holds = holds_[index];
-      const bool needs = holds == Holds::Known     ? !(shown_[index] == cell)
-                         : holds == Holds::Unknown ? true
-                                                   : !model.Untouched(static_cast<int>(index));
-      if (!needs) continue;
+    bool needs = true;
+    if (allKnown) {
+      needs = !(shown_[index] == cell);
+    } else if (!overBlank) {
+      needs = CellNeedsPaint(model, static_cast<int>(index));
     }
-    if (column != lastPainted + 1) bytes += 6;
-    if (cell.attribute != lastAttribute) bytes += 8;
-    bytes += GlyphLength(cell.character);
-    lastPainted = column;
-    lastAttribute = cell.attribute;
+    const auto painted = static_cast<std::size_t>(needs);
+    bytes += painted * (GlyphLength(cell.character) + (column != lastPainted + 1 ? 6 : 0) +
+                        (cell.attribute != lastAttribute ? 8 : 0));
+    lastPainted = needs ? column : lastPainted;
+    lastAttribute = needs ? cell.attribute : lastAttribute;
   }
   return bytes;
 }
