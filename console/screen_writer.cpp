@@ -56,7 +56,15 @@ constexpr std::size_t kScrollCost = 20;
 
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI (red and blue swap)
 
-void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
+void AppendNumber(int value, std::string& out) {
+  if (value < 0 || value >= 1000) {
+    out += std::to_string(value);
+    return;
+  }
+  if (value >= 100) out.push_back(static_cast<char>('0' + value / 100));
+  if (value >= 10) out.push_back(static_cast<char>('0' + value / 10 % 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
 
 int DigitCount(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
 
@@ -103,17 +111,23 @@ static_assert(sizeof(ScreenCell) == 2, "rows of cells are compared as bytes");
 bool SameCells(const ScreenCell* a, const ScreenCell* b) { return std::memcmp(a, b, kColumns * sizeof(ScreenCell)) == 0; }
 
 // Cheap fingerprint of 80 cells, to rule out most row pairs at once.
-// Eight bytes at a time.
+// Eight bytes at a time, in four independent lanes.
 std::uint64_t RowHash(const ScreenCell* cells) {
+  constexpr std::size_t kBytes = kColumns * sizeof(ScreenCell);
+  static_assert(kBytes % 32 == 0);
   const auto* bytes = reinterpret_cast<const unsigned char*>(cells);
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-  for (std::size_t offset = 0; offset < kColumns * sizeof(ScreenCell); offset += sizeof(std::uint64_t)) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + offset, sizeof word);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 29;
+  std::array<std::uint64_t, 4> lanes = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                        0x27D4EB2F165667C5ull};
+  for (std::size_t offset = 0; offset < kBytes; offset += 32) {
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + offset + lane * sizeof word, sizeof word);
+      lanes[lane] = (lanes[lane] ^ word) * 0xFF51AFD7ED558CCDull;
+    }
   }
-  return hash;
+  std::uint64_t hash = lanes[0] ^ (lanes[1] << 1 | lanes[1] >> 63) ^ (lanes[2] << 2 | lanes[2] >> 62) ^
+                       (lanes[3] << 3 | lanes[3] >> 61);
+  return hash ^ (hash >> 29);
 }
 
 }  // namespace
