@@ -101,8 +101,9 @@ TEST(IdlePrograms, WaitingAtAnAnswerOrInAScrolledViewerUsesNoMeasurableProcessor
   for (std::size_t i = 0; i < sessions.size(); ++i) {
     const auto after = sessions[i]->ChildCpuTime();
     ASSERT_TRUE(after.has_value()) << waiters[i].name << " ended while waiting";
-    EXPECT_LT(*after - before[i], kInterval / 100) << waiters[i].name << " used " << (*after - before[i]).count()
-                                                   << " ms";
+    const auto used = *after - before[i];
+    EXPECT_LT(used, kInterval / 100) << waiters[i].name << " used " << used.count() << " ms";
+    ::testing::Test::RecordProperty("cpu_ms_" + std::to_string(i), static_cast<int>(used.count()));
   }
   sessions.clear();
   std::filesystem::remove_all(folder);
