@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-needed=(cmake g++ make libgtest-dev libbenchmark-dev libvterm-dev pkg-config clang-16 libclang-rt-16-dev)
+needed=(cmake g++ make libgtest-dev libbenchmark-dev libvterm-dev pkg-config clang-16 libclang-rt-16-dev less)
 missing=()
 for package in "${needed[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
