@@ -12,6 +12,16 @@ namespace console {
 namespace {
 constexpr int kMaxPendingBeeps = 1000;
 constexpr ScreenCell Blank(std::uint8_t attribute) { return ScreenCell{32, attribute}; }
+
+// The bytes WriteText acts on; every other byte is a glyph.
+constexpr bool IsControl(std::uint8_t code) {
+  switch (code) {
+    case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 ScreenModel::ScreenModel() {
@@ -144,13 +154,38 @@ void ScreenModel::PutGlyph(std::uint8_t character) {
   ++cursorColumn_;
 }
 
+void ScreenModel::PutGlyphs(std::string_view glyphs) {
+  while (!glyphs.empty()) {
+    if (cursorColumn_ > kColumns) NewLine();
+    const auto room = static_cast<std::size_t>(kColumns + 1 - cursorColumn_);
+    const std::size_t count = std::min(room, glyphs.size());
+    const auto first = static_cast<std::size_t>(CellIndex(cursorRow_, cursorColumn_));
+    for (std::size_t i = 0; i < count; ++i) {
+      cells_[first + i] = ScreenCell{static_cast<std::uint8_t>(glyphs[i]), attribute_};
+    }
+    if (untouched_.any()) {
+      for (std::size_t i = 0; i < count; ++i) untouched_[first + i] = false;
+    }
+    cursorColumn_ += static_cast<int>(count);
+    glyphs.remove_prefix(count);
+  }
+}
+
 void ScreenModel::WriteText(std::string_view text) {
   if (text.empty()) return;
   const int free = kColumns - (cursorColumn_ - 1);
   if (cursorColumn_ != 1 && std::cmp_greater(text.size(), free)) NewLine();
 
-  for (const char byte : text) {
-    const auto code = static_cast<std::uint8_t>(byte);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto code = static_cast<std::uint8_t>(text[at]);
+    if (!IsControl(code)) {
+      // Plain glyphs go in as a run, a row at a time.
+      std::size_t end = at + 1;
+      while (end < text.size() && !IsControl(static_cast<std::uint8_t>(text[end]))) ++end;
+      PutGlyphs(text.substr(at, end - at));
+      at = end - 1;
+      continue;
+    }
     switch (code) {
       case 7:
         pendingBeeps_ = std::min(pendingBeeps_ + 1, kMaxPendingBeeps);
@@ -196,7 +231,6 @@ void ScreenModel::WriteText(std::string_view text) {
         if (RowInsideWindow(cursorRow_) && cursorRow_ < windowBottom_) ++cursorRow_;
         break;
       default:
-        PutGlyph(code);
         break;
     }
   }

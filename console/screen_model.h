@@ -87,6 +87,7 @@ class ScreenModel {
   void NewLine();
   void ScrollUp(int top, int bottom, std::uint8_t fillAttribute);
   void PutGlyph(std::uint8_t character);
+  void PutGlyphs(std::string_view glyphs);
   void SetCell(int row, int column, ScreenCell cell);
   void BlankRow(int row, std::uint8_t attribute);
   bool RowInsideWindow(int row) const { return row >= windowTop_ && row <= windowBottom_; }
