@@ -14,14 +14,12 @@ constexpr int kMaxPendingBeeps = 1000;
 constexpr ScreenCell Blank(std::uint8_t attribute) { return ScreenCell{32, attribute}; }
 
 // The bytes WriteText acts on; every other byte is a glyph.
-constexpr bool IsControl(std::uint8_t code) {
-  switch (code) {
-    case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31:
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr std::array<bool, 256> kControls = [] {
+  std::array<bool, 256> controls{};
+  for (const int code : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) controls[static_cast<std::size_t>(code)] = true;
+  return controls;
+}();
+constexpr bool IsControl(std::uint8_t code) { return kControls[code]; }
 }  // namespace
 
 ScreenModel::ScreenModel() {

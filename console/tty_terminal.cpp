@@ -127,11 +127,12 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
 }
 
 void TtyTerminal::Present(const ScreenModel& model) {
+  // The terminal first; the copy kept for repaints can wait.
+  const bool show = !closed_ && !tooSmall_;
+  if (show && !WriteAll(writer_.Render(model))) EndOnHangUp();
   lastModel_ = model;
   lastModel_.ClearPendingEffects();
   presented_ = true;
-  if (closed_ || tooSmall_) return;
-  if (!WriteAll(writer_.Render(model))) EndOnHangUp();
 }
 
 TerminalInput TtyTerminal::Read(std::chrono::milliseconds timeout) {

@@ -24,13 +24,15 @@ std::string RowText(std::string_view line, std::int32_t firstColumn) {
 void DrawStatusArea(console::Console& console, std::string_view title) {
   console.SetColours(8, 0);
   console.MoveCursor(22, 1);
-  console.WriteText(std::string(console::kColumns, kRuleCharacter));
+  static const std::string longRule(console::kColumns, kRuleCharacter);
+  console.WriteText(longRule);
   console.SetColours(13, 0);
   console.MoveCursor(24, kTitleColumn);
   console.WriteText(title);
   console.SetColours(5, 0);
   console.MoveCursor(25, kTitleColumn);
-  console.WriteText(std::string(kShortRuleLength, kRuleCharacter));
+  static const std::string shortRule(kShortRuleLength, kRuleCharacter);
+  console.WriteText(shortRule);
   console.SetColours(7, 0);
 }
 
