@@ -13,6 +13,7 @@
 
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace {
 
@@ -53,8 +54,36 @@ bool AtReaderMenu(PtySession& s) {
   return s.WaitForRow(19, "Exit To DOS", kWait);
 }
 
-std::vector<Waiter> Waiters() {
-  const std::string temporary = std::filesystem::temp_directory_path().string();
+bool InReaderViewer(PtySession& s) {
+  if (!AtReaderMenu(s)) return false;
+  s.Type(harness::keys::Enter);
+  return s.WaitUntil([](const ScreenSnapshot& screen) { return !screen.RowContains(19, "Exit To DOS"); }, kWait);
+}
+
+// Three lines down: the terminal keeps a scroll region in force.
+bool InReaderViewerAfterScrolling(PtySession& s) {
+  if (!InReaderViewer(s)) return false;
+  const std::string fourth = s.Screen().RowText(4);
+  for (int i = 0; i < 3; ++i) s.Type(harness::keys::Down);
+  return s.WaitUntil([&fourth](const ScreenSnapshot& screen) { return screen.RowText(1) == fourth; }, kWait);
+}
+
+bool AtFormAnswerOne(PtySession& s) {
+  if (!s.WaitForRow(1, "Press Enter", kWait)) return false;
+  s.Type(harness::keys::Enter);
+  return s.WaitUntil(
+      [](const ScreenSnapshot& screen) {
+        return screen.RowContains(2, "Alias(s):") && screen.CursorRow() == 2 && screen.CursorColumn() == 18;
+      },
+      kWait);
+}
+
+// appform runs each get a folder of their own for the file they create.
+std::vector<Waiter> Waiters(const harness::ScratchFolder& folder) {
+  auto own = [&folder](const char* name) {
+    std::filesystem::create_directories(folder.Path() / name);
+    return (folder.Path() / name).string();
+  };
   return {
       {"console_demo waiting for a key", {CONSOLE_DEMO_PATH}, "", AtDemoKeyWait},
       {"console_demo with the reader's settings", {CONSOLE_DEMO_PATH, "--reader"}, "", AtDemoKeyWait},
@@ -66,15 +95,18 @@ std::vector<Waiter> Waiters() {
        }},
       {"kelvo002 at the connect screen", {KELVO002_PATH}, SAMPLE_ISSUE_DIR, AtReaderConnectScreen},
       {"kelvo002 at the menu", {KELVO002_PATH}, SAMPLE_ISSUE_DIR, AtReaderMenu},
-      {"kelvo002 in the article viewer", {KELVO002_PATH}, SAMPLE_ISSUE_DIR,
-       [](PtySession& s) {
-         if (!AtReaderMenu(s)) return false;
-         s.Type(harness::keys::Enter);
-         return s.WaitUntil([](const ScreenSnapshot& screen) { return !screen.RowContains(19, "Exit To DOS"); },
-                            kWait);
-       }},
-      {"appform at \"Press Enter\"", {APPFORM_PATH}, temporary,
+      {"kelvo002 in the article viewer", {KELVO002_PATH}, SAMPLE_ISSUE_DIR, InReaderViewer},
+      {"kelvo002 in the viewer after three lines down", {KELVO002_PATH}, SAMPLE_ISSUE_DIR,
+       InReaderViewerAfterScrolling},
+      {"appform at \"Press Enter\"", {APPFORM_PATH}, own("press-enter"),
        [](PtySession& s) { return s.WaitForRow(1, "Press Enter", kWait); }},
+      {"appform at answer 1", {APPFORM_PATH}, own("empty"), AtFormAnswerOne},
+      {"appform with part of answer 1 typed", {APPFORM_PATH}, own("typed"),
+       [](PtySession& s) {
+         if (!AtFormAnswerOne(s)) return false;
+         s.Type("Wanderer");
+         return s.WaitUntil([](const ScreenSnapshot& screen) { return screen.RowContains(2, "Wanderer"); }, kWait);
+       }},
   };
 }
 
@@ -84,7 +116,8 @@ TEST(Idle, ProgramsWaitingForAKeyUseNoMeasurableProcessor) {
     std::unique_ptr<PtySession> session;
   };
   std::vector<Running> running;
-  for (const Waiter& waiter : Waiters()) {
+  const harness::ScratchFolder folder{"idle"};
+  for (const Waiter& waiter : Waiters(folder)) {
     if (!std::filesystem::exists(waiter.argv[0])) {
       ADD_FAILURE() << waiter.name << ": " << waiter.argv[0] << " was not built";
       continue;
