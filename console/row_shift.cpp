@@ -19,7 +19,7 @@ std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)
   LazyRowCosts lazy;
   lazy.keep = [&costs](int row) { return costs.keep[static_cast<std::size_t>(row)]; };
   for (std::size_t r = 1; r <= kRows; ++r) lazy.dirty[r] = costs.keep[r] > 0;
-  lazy.fresh = costs.fresh;
+  lazy.fresh = [&costs](int row) { return costs.fresh[static_cast<std::size_t>(row)]; };
   lazy.movable = costs.movable;
   return FindRowShift(same, lazy, shiftCost, shifts);
 }
@@ -70,7 +70,7 @@ std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)
   }
   auto after = [&](const Candidate& c) {
     std::size_t cost = shiftCost;
-    for (int r = c.firstNew; r <= c.lastNew; ++r) cost += at(costs.fresh, r);
+    for (int r = c.firstNew; r <= c.lastNew; ++r) cost += costs.fresh(r);
     return cost;
   };
   auto keep = [&](int r) { return at(costs.dirty, r) ? costs.keep(r) : std::size_t{0}; };

@@ -38,11 +38,12 @@ struct RowCosts {
 
 // The same costs, worked out only where needed: `keep(row)` is asked only
 // for rows marked `dirty` (the others show the right content already and
-// cost nothing to keep), and only as far as the answer depends on it.
+// cost nothing to keep), `fresh(row)` only for rows a candidate shift
+// brings in, and either only as far as the answer depends on it.
 struct LazyRowCosts {
   std::function<std::size_t(int row)> keep;
+  std::function<std::size_t(int row)> fresh;
   std::array<bool, kRows + 1> dirty{};
-  std::array<std::size_t, kRows + 1> fresh{};
   std::array<bool, kRows + 1> movable{};
 };
 

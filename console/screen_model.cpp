@@ -152,21 +152,30 @@ void ScreenModel::PutGlyph(std::uint8_t character) {
   ++cursorColumn_;
 }
 
-void ScreenModel::PutGlyphs(std::string_view glyphs) {
-  while (!glyphs.empty()) {
+std::size_t ScreenModel::PutGlyphs(std::string_view text) {
+  // Cells are bytes, which may alias anything: the colour is read once.
+  const std::uint8_t attribute = attribute_;
+  std::size_t taken = 0;
+  while (taken < text.size() && !IsControl(static_cast<std::uint8_t>(text[taken]))) {
     if (cursorColumn_ > kColumns) NewLine();
     const auto room = static_cast<std::size_t>(kColumns + 1 - cursorColumn_);
-    const std::size_t count = std::min(room, glyphs.size());
+    const std::size_t limit = std::min(room, text.size() - taken);
     const auto first = static_cast<std::size_t>(CellIndex(cursorRow_, cursorColumn_));
-    for (std::size_t i = 0; i < count; ++i) {
-      cells_[first + i] = ScreenCell{static_cast<std::uint8_t>(glyphs[i]), attribute_};
+    ScreenCell* cell = &cells_[first];
+    std::size_t count = 0;
+    for (; count < limit; ++count) {
+      const auto code = static_cast<std::uint8_t>(text[taken + count]);
+      if (IsControl(code)) break;
+      cell[count] = ScreenCell{code, attribute};
     }
-    if (untouched_.any()) {
+    if (someUntouched_) {
       for (std::size_t i = 0; i < count; ++i) untouched_[first + i] = false;
+      someUntouched_ = untouched_.any();
     }
     cursorColumn_ += static_cast<int>(count);
-    glyphs.remove_prefix(count);
+    taken += count;
   }
+  return taken;
 }
 
 void ScreenModel::WriteText(std::string_view text) {
@@ -178,10 +187,7 @@ void ScreenModel::WriteText(std::string_view text) {
     const auto code = static_cast<std::uint8_t>(text[at]);
     if (!IsControl(code)) {
       // Plain glyphs go in as a run, a row at a time.
-      std::size_t end = at + 1;
-      while (end < text.size() && !IsControl(static_cast<std::uint8_t>(text[end]))) ++end;
-      PutGlyphs(text.substr(at, end - at));
-      at = end - 1;
+      at += PutGlyphs(text.substr(at)) - 1;
       continue;
     }
     switch (code) {

@@ -87,13 +87,18 @@ class ScreenModel {
   void NewLine();
   void ScrollUp(int top, int bottom, std::uint8_t fillAttribute);
   void PutGlyph(std::uint8_t character);
-  void PutGlyphs(std::string_view glyphs);
+  // Places the glyphs `text` starts with, up to its first control byte;
+  // how many.
+  std::size_t PutGlyphs(std::string_view text);
   void SetCell(int row, int column, ScreenCell cell);
   void BlankRow(int row, std::uint8_t attribute);
   bool RowInsideWindow(int row) const { return row >= windowTop_ && row <= windowBottom_; }
 
   std::array<ScreenCell, kCellCount> cells_{};
   std::bitset<kCellCount> untouched_;
+  // False once every cell has been written: no operation makes a cell
+  // untouched again, so the bits need no more clearing.
+  bool someUntouched_ = true;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   bool cursorVisible_ = true;

@@ -204,9 +204,21 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
   const auto cells = model.Cells();
   auto wantedRow = [&cells](int row) { return &cells[static_cast<std::size_t>(CellIndex(row, 1))]; };
   auto shownRow = [this](int row) { return &shown_[static_cast<std::size_t>(CellIndex(row, 1))]; };
+  // The model's side is worked out once and only where asked: fingerprints
+  // of the rows that need paint, costs of the rows a shift would bring in.
+  std::array<std::optional<std::uint64_t>, kRows + 1> wantedHash{};
+  auto wanted = [&](int row) {
+    std::optional<std::uint64_t>& hash = wantedHash[static_cast<std::size_t>(row)];
+    if (!hash) hash = RowHash(wantedRow(row));
+    return *hash;
+  };
+  std::array<std::optional<std::size_t>, kRows + 1> fresh{};
   LazyRowCosts costs;
-  std::array<std::uint64_t, kRows + 1> wantedHash{};
-  bool wantedKnown = false;  // the model's side is worked out once, when needed
+  costs.fresh = [&](int row) {
+    std::optional<std::size_t>& cost = fresh[static_cast<std::size_t>(row)];
+    if (!cost) cost = EstimatePaint(model, row, true);
+    return *cost;
+  };
   for (int pass = 0; pass < 2; ++pass) {
     // Cheap checks first: which rows need paint, and whether any of them is
     // shown elsewhere at all; only then what painting would cost.
@@ -220,23 +232,14 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
       anyDirty = anyDirty || dirty[r];
     }
     if (!anyDirty) return;
-    if (!wantedKnown) {
-      WantedRowCosts(model, wantedHash, costs.fresh);
-      wantedKnown = true;
-    }
-    std::array<std::uint64_t, kRows + 1> shownHash{};
-    for (int row = 1; row <= kRows; ++row) {
-      const auto r = static_cast<std::size_t>(row);
-      if (shownKnown[r]) shownHash[r] = RowHash(shownRow(row));
-    }
     // Only shifts that bring some row needing paint from where the terminal
     // already shows it can gain anything worth a scroll.
     std::array<bool, 2 * kRows + 1> possible{};
     for (int row = 1; row <= kRows; ++row) {
       if (!dirty[static_cast<std::size_t>(row)]) continue;
+      const std::uint64_t hash = wanted(row);
       for (int from = 1; from <= kRows; ++from) {
-        const auto f = static_cast<std::size_t>(from);
-        if (from != row && shownKnown[f] && shownHash[f] == wantedHash[static_cast<std::size_t>(row)]) {
+        if (from != row && shownKnown[static_cast<std::size_t>(from)] && ShownHash(from) == hash) {
           possible[static_cast<std::size_t>(from - row + kRows)] = true;
         }
       }
@@ -261,8 +264,7 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
       return *cost;
     };
     auto same = [&](int row, int from) {
-      const auto f = static_cast<std::size_t>(from);
-      if (!shownKnown[f] || wantedHash[static_cast<std::size_t>(row)] != shownHash[f]) return false;
+      if (!shownKnown[static_cast<std::size_t>(from)] || wanted(row) != ShownHash(from)) return false;
       return SameCells(wantedRow(row), shownRow(from));
     };
     const std::optional<RowShift> shift =
@@ -272,25 +274,12 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::string& out) {
   }
 }
 
-// Each model row's fingerprint and what painting it over a blank row costs.
-// That cost depends on the row alone, so rows seen in the previous flush
-// (a viewer's page moved by a line keeps all but one) take it from there.
-void ScreenWriter::WantedRowCosts(const ScreenModel& model, std::array<std::uint64_t, kRows + 1>& hashes,
-                                  std::array<std::size_t, kRows + 1>& freshCosts) {
-  const auto cells = model.Cells();
-  for (int row = 1; row <= kRows; ++row) {
-    const auto r = static_cast<std::size_t>(row);
-    hashes[r] = RowHash(&cells[static_cast<std::size_t>(CellIndex(row, 1))]);
-    const auto seen = std::find(lastWantedHash_.begin() + 1, lastWantedHash_.end(), hashes[r]);
-    if (lastWantedKnown_ && seen != lastWantedHash_.end()) {
-      freshCosts[r] = lastFreshCost_[static_cast<std::size_t>(seen - lastWantedHash_.begin())];
-    } else {
-      freshCosts[r] = EstimatePaint(model, row, true);
-    }
-  }
-  lastWantedHash_ = hashes;
-  lastFreshCost_ = freshCosts;
-  lastWantedKnown_ = true;
+// Kept from flush to flush: a viewer's page moved by a line keeps all but
+// one of the rows the terminal shows, and their fingerprints move with them.
+std::uint64_t ScreenWriter::ShownHash(int row) {
+  const auto r = static_cast<std::size_t>(row);
+  if (!shownHash_[r]) shownHash_[r] = RowHash(&shown_[static_cast<std::size_t>(CellIndex(row, 1))]);
+  return *shownHash_[r];
 }
 
 bool ScreenWriter::RowKnown(int row) const {
@@ -379,7 +368,9 @@ void ScreenWriter::ScrollShadow(int top, int bottom, int lines) {
   auto move = [&](int row) {
     const auto to = static_cast<std::size_t>(CellIndex(row, 1));
     const int from = row + lines;
+    shownHash_[static_cast<std::size_t>(row)].reset();
     if (from >= top && from <= bottom) {
+      shownHash_[static_cast<std::size_t>(row)] = shownHash_[static_cast<std::size_t>(from)];
       const auto source = static_cast<std::size_t>(CellIndex(from, 1));
       std::copy_n(holds_.begin() + static_cast<std::ptrdiff_t>(source), kColumns,
                   holds_.begin() + static_cast<std::ptrdiff_t>(to));
@@ -476,6 +467,7 @@ void ScreenWriter::PaintRow(const ScreenModel& model, int row, std::string& out)
           holds_[static_cast<std::size_t>(first + c - 1)] = Holds::Known;
           shown_[static_cast<std::size_t>(first + c - 1)] = cellAt(c);
         }
+        shownHash_[static_cast<std::size_t>(row)].reset();
         return;
       }
     }
@@ -511,6 +503,7 @@ void ScreenWriter::PutCell(int row, int column, ScreenCell cell, std::string& ou
   AppendUtf8Glyph(cell.character, out);
   holds_[static_cast<std::size_t>(CellIndex(row, column))] = Holds::Known;
   shown_[static_cast<std::size_t>(CellIndex(row, column))] = cell;
+  shownHash_[static_cast<std::size_t>(row)].reset();
   // After column 80 the cursor stays there on an 80-column terminal but moves
   // on to 81 on a wider one: then only its row is known.
   cursorColumn_ = column < kColumns ? column + 1 : 0;

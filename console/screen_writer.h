@@ -3,6 +3,7 @@
 // (Algorithm: see screen_writer.cpp.)
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "screen_model.h"
@@ -47,8 +48,7 @@ class ScreenWriter {
   void ScrollShadow(int top, int bottom, int lines);
   void SetRegion(int top, int bottom, std::string& out);
   void ResetRegion(std::string& out);
-  void WantedRowCosts(const ScreenModel& model, std::array<std::uint64_t, kRows + 1>& hashes,
-                      std::array<std::size_t, kRows + 1>& freshCosts);
+  std::uint64_t ShownHash(int row);
   std::size_t EstimatePaint(const ScreenModel& model, int row, bool overBlank) const;
   bool CellNeedsPaint(const ScreenModel& model, int index) const;
   bool RowKnown(int row) const;
@@ -75,11 +75,9 @@ class ScreenWriter {
   bool regionKnown_ = true;
   int regionTop_ = 1;
   int regionBottom_ = kWholeTerminal;
-  // The model rows of the last flush that looked for shifted rows, and what
-  // each costs to paint over a blank row.
-  bool lastWantedKnown_ = false;
-  std::array<std::uint64_t, kRows + 1> lastWantedHash_{};
-  std::array<std::size_t, kRows + 1> lastFreshCost_{};
+  // Fingerprints of the shadow's rows (indexed by row 1-25), worked out when
+  // first needed and dropped when a row's cells change.
+  std::array<std::optional<std::uint64_t>, kRows + 1> shownHash_{};
   bool attributeKnown_ = false;
   std::uint8_t attribute_ = 7;
   enum class Visibility : std::uint8_t { Unknown, Shown, Hidden } visibility_ = Visibility::Unknown;

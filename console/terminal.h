@@ -23,7 +23,9 @@ class Terminal {
   virtual ~Terminal() = default;
 
   // Makes what the user sees equal to the model, in one write. Afterwards the
-  // model's pending effects (beeps, scrolls) are cleared by the caller.
+  // model's pending effects (beeps, scrolls) are cleared by the caller. The
+  // model must outlive the terminal's use of it (until Close) and stay as
+  // presented during every Read: a terminal may repaint from it then.
   virtual void Present(const ScreenModel& model) = 0;
 
   // Next input; waits at most `timeout` (zero: does not wait; negative: waits

@@ -54,7 +54,7 @@ TtyTerminal::TtyTerminal(int fd, TtyMode mode) : fd_(fd), mode_(mode) {}
 TtyTerminal::~TtyTerminal() {
   if (!closed_) {
     // Never closed by a console: give the terminal back as it is.
-    WriteAll(presented_ ? writer_.Finish(lastModel_) : std::string("\x1b[?7h"));
+    WriteAll(presented_ != nullptr ? writer_.Finish(*presented_) : std::string("\x1b[?7h"));
     Abandon();
   }
   close(fd_);
@@ -127,12 +127,13 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
 }
 
 void TtyTerminal::Present(const ScreenModel& model) {
-  // The terminal first; the copy kept for repaints can wait.
+  // No copy is kept for repaints: the model is the console's own, and it
+  // stays as shown while the program waits, which is when repaints happen.
+  // Nothing but the wait follows the write, so the pty passes the bytes on
+  // at once.
+  presented_ = &model;
   const bool show = !closed_ && !tooSmall_;
   if (show && !WriteAll(writer_.Render(model))) EndOnHangUp();
-  lastModel_ = model;
-  lastModel_.ClearPendingEffects();
-  presented_ = true;
 }
 
 TerminalInput TtyTerminal::Read(std::chrono::milliseconds timeout) {
@@ -246,7 +247,7 @@ void TtyTerminal::HandleResize() {
 
 void TtyTerminal::Repaint() {
   writer_.Invalidate();
-  if (presented_) WriteAll(writer_.Render(lastModel_));
+  if (presented_ != nullptr) WriteAll(writer_.Render(*presented_));
 }
 
 void TtyTerminal::DiscardTypeAhead() {
@@ -258,6 +259,7 @@ void TtyTerminal::DiscardTypeAhead() {
 void TtyTerminal::Close(const ScreenModel& model) {
   if (closed_) return;
   closed_ = true;
+  presented_ = nullptr;
   if (!hungUp_) {
     std::string bytes = tooSmall_ ? std::string() : writer_.Render(model);
     bytes += writer_.Finish(model);

@@ -86,8 +86,8 @@ class TtyTerminal : public Terminal {
   std::deque<TerminalInput> pending_;
   std::optional<std::pair<int, int>> cursorReport_;
   std::chrono::steady_clock::time_point partialSince_{};
-  ScreenModel lastModel_;
-  bool presented_ = false;
+  // The model last presented, repainted from after a stop or a resize.
+  const ScreenModel* presented_ = nullptr;
   bool tooSmall_ = false;
   bool closed_ = false;
   bool hungUp_ = false;

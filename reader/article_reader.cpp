@@ -95,10 +95,16 @@ bool ArticleReader::AtArticleEnd() {
 
 std::string ArticleReader::NextLine() {
   std::string line;
+  NextLine(line);
+  return line;
+}
+
+void ArticleReader::NextLine(std::string& line) {
+  line.clear();
   bool afterOrdinaryLineFeed = false;
   for (;;) {
     const int next = PeekByte();
-    if (next < 0 || next == kEndOfArticle) return line;
+    if (next < 0 || next == kEndOfArticle) return;
     // Ordinary bytes up to the next one that needs a decision go in at once.
     const unsigned char* run = block_.data() + blockIndex_;
     const unsigned char* runEnd = run;
@@ -117,7 +123,7 @@ std::string ArticleReader::NextLine() {
     if (next == kCarriageReturn && !afterOrdinaryLineFeed) {
       SkipNulBytes();
       if (PeekByte() == kLineFeed) TakeByte();
-      return line;
+      return;
     }
     RequireTextSpace(line.size() + 1);
     line.push_back(static_cast<char>(next));

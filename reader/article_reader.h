@@ -34,6 +34,9 @@ class ArticleReader {
   // point moves past the line end. A line beyond the text memory ends the
   // run with "Out of string space".
   std::string NextLine();
+  // The same into `line`, whose storage is reused: a page read line by line
+  // then allocates nothing.
+  void NextLine(std::string& line);
   // The next byte read is the one at `position`; past the end is accepted,
   // below 1 is "Bad record number".
   void Reposition(std::int32_t position);

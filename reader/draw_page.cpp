@@ -9,16 +9,16 @@ constexpr int kTitleColumn = 19;
 constexpr std::size_t kShortRuleLength = 42;
 }  // namespace
 
-std::string RowText(std::string_view line, std::int32_t firstColumn) {
+void FillRowText(std::string_view line, std::int32_t firstColumn, std::string& row) {
   const auto first = static_cast<std::size_t>(firstColumn);
+  row.assign(console::kColumns, ' ');
   // The blank extension holds nothing but blanks, so only its size matters.
   if (line.size() < first) {
     RequireTextSpace(first);
-    return std::string(console::kColumns, ' ');
+    return;
   }
-  std::string row(line.substr(first - 1, console::kColumns));
-  row.resize(console::kColumns, ' ');
-  return row;
+  const std::string_view shown = line.substr(first - 1, console::kColumns);
+  row.replace(0, shown.size(), shown);
 }
 
 void DrawStatusArea(console::Console& console, std::string_view title) {
@@ -36,15 +36,20 @@ void DrawStatusArea(console::Console& console, std::string_view title) {
   console.SetColours(7, 0);
 }
 
-void DrawPage(console::Console& console, ArticleReader& article, const ViewerState& state, std::string_view title) {
+void DrawPage(console::Console& console, ArticleReader& article, ViewerState& state, std::string_view title) {
   article.Reposition(state.lineOffsets[state.topLine]);
   for (int row = 1; row <= kArticleRows; ++row) {
     // Lines past the index (an article longer than the table) count as ended.
     const bool indexed = state.topLine + row - 1 <= state.lineCount;
-    const std::string currentLine = indexed && !article.AtArticleEnd() ? article.NextLine() : std::string();
+    if (indexed && !article.AtArticleEnd()) {
+      article.NextLine(state.currentLine);
+    } else {
+      state.currentLine.clear();
+    }
+    FillRowText(state.currentLine, state.firstColumn, state.rowText);
     console.MoveCursor(row, 1);
     console.ShowCursor(false);
-    console.WriteText(RowText(currentLine, state.firstColumn));
+    console.WriteText(state.rowText);
   }
   DrawStatusArea(console, title);
 }

@@ -3,6 +3,7 @@
 // index and the page position. Created in the call, released when it ends.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace reader {
 
@@ -31,6 +32,10 @@ struct ViewerState {
   // memory ends the run before it could leave 16 bits.
   std::int32_t firstColumn = 1;
   bool leave = false;
+  // The line last read and the row made of it, kept from page to page so
+  // that their storage is reused.
+  std::string currentLine;
+  std::string rowText;
 };
 
 }  // namespace reader
