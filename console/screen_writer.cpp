@@ -160,7 +160,12 @@ void ScreenWriter::Invalidate() {
 
 std::string ScreenWriter::Render(const ScreenModel& model) {
   std::string out;
-  out.reserve(1024);
+  Render(model, out);
+  return out;
+}
+
+void ScreenWriter::Render(const ScreenModel& model, std::string& out) {
+  out.clear();
   if (!regionKnown_) ResetRegion(out);
   if (!model.CursorVisible()) SetCursorVisible(false, out);  // before painting: no cursor flying about
   ReplayScrolls(model, out);
@@ -169,7 +174,6 @@ std::string ScreenWriter::Render(const ScreenModel& model) {
   if (model.PendingBeeps() > 0) out.push_back('\a');
   MoveTo(model.CursorRow(), std::min(model.CursorColumn(), kColumns), out);
   SetCursorVisible(model.CursorVisible(), out);
-  return out;
 }
 
 std::string ScreenWriter::Finish(const ScreenModel& model) {

@@ -27,6 +27,8 @@ class ScreenWriter {
   // the shadow updated to match. Replays the model's pending scrolls and
   // rings the bell once when the model has pending beeps.
   std::string Render(const ScreenModel& model);
+  // The same into `out`, which is emptied first and whose storage is reused.
+  void Render(const ScreenModel& model, std::string& out);
 
   // The bytes that leave the terminal usable by the shell: the cursor at the
   // model's cursor, colours reset, autowrap on, the cursor shown.

@@ -133,7 +133,9 @@ void TtyTerminal::Present(const ScreenModel& model) {
   // at once.
   presented_ = &model;
   const bool show = !closed_ && !tooSmall_;
-  if (show && !WriteAll(writer_.Render(model))) EndOnHangUp();
+  if (!show) return;
+  writer_.Render(model, output_);
+  if (!WriteAll(output_)) EndOnHangUp();
 }
 
 TerminalInput TtyTerminal::Read(std::chrono::milliseconds timeout) {
@@ -192,10 +194,10 @@ void TtyTerminal::AwaitInput(int milliseconds) {
 }
 
 void TtyTerminal::FeedBytes(std::string_view bytes) {
-  std::vector<DecodedInput> decoded;
-  decoder_.Feed(bytes, decoded);
+  decoded_.clear();
+  decoder_.Feed(bytes, decoded_);
   if (decoder_.HoldingPartial()) partialSince_ = Clock::now();
-  for (DecodedInput& input : decoded) {
+  for (DecodedInput& input : decoded_) {
     switch (input.kind) {
       case DecodedInput::Kind::Key:
         pending_.push_back({TerminalInput::Kind::Key, std::move(input.key)});

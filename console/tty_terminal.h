@@ -82,6 +82,9 @@ class TtyTerminal : public Terminal {
   int wakeWrite_ = -1;
   bool signalsInstalled_ = false;
   KeyDecoder decoder_;
+  // Kept from key to key and flush to flush so that their storage is reused.
+  std::vector<DecodedInput> decoded_;
+  std::string output_;
   ScreenWriter writer_{ScreenWriter::Start::Unknown, 0, 0};
   std::deque<TerminalInput> pending_;
   std::optional<std::pair<int, int>> cursorReport_;
