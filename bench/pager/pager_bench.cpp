@@ -8,8 +8,14 @@
 // byte of the response. The response is over once the screen shows what the
 // key should bring (every text row checked against the article) and then no
 // byte arrives for a quiet window; the window itself is not counted, the
-// time of the last byte is. Several rounds, each program started afresh;
-// within a round the programs take each key in turn.
+// time of the last byte is. Several rounds, each program started afresh.
+// Within a round each program takes the whole sequence of keys in its own
+// session, as a reader would, one program after the other; the order
+// rotates from round to round, so each program goes first equally often.
+// (Taking the keys in turn, one program after the other for every key, was
+// tried and dropped: a program answered up to 15 % later when the key
+// before it had gone to the reader rather than to less, so the order
+// decided the ratio.)
 //
 // Keys go in as a terminal would send them: cursor keys in their SS3 form
 // (ESC O A) once the program has switched the terminal to application
@@ -48,7 +54,7 @@ using harness::ScreenSnapshot;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kArticleLines = 4000;
-constexpr int kDefaultRounds = 8;
+constexpr int kDefaultRounds = 12;
 constexpr auto kQuiet = 30ms;
 constexpr auto kTimeout = 10s;
 
@@ -206,13 +212,17 @@ class KeyRun {
   int top_ = 1;
 };
 
-// The programs side by side, taking each key in turn, so that whatever else
-// the machine does at a moment weighs on all of them alike.
-void RunRound(const std::vector<std::pair<const Pager*, Results*>>& programs, const std::vector<std::string>& article) {
-  std::vector<std::unique_ptr<KeyRun>> runs;
-  for (const auto& [pager, results] : programs) runs.push_back(std::make_unique<KeyRun>(*pager, article, *results));
-  for (Action action : KeySequence()) {
-    for (auto& run : runs) run->Take(action);
+// The programs one after the other, each through all the keys; round
+// `round` starts with the program at that place in the list, so that over
+// the rounds every program goes first as often and follows each other one
+// alike.
+void RunRound(std::vector<std::pair<const Pager*, Results*>> programs, const std::vector<std::string>& article,
+              int round) {
+  const auto first = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(round) % programs.size());
+  std::rotate(programs.begin(), programs.begin() + first, programs.end());
+  for (const auto& [pager, results] : programs) {
+    KeyRun run(*pager, article, *results);
+    for (Action action : KeySequence()) run.Take(action);
   }
 }
 
@@ -394,7 +404,7 @@ int Run(int rounds) {
   Results pagerResults;
   Results ownKeyResults;
   for (int round = 0; round < rounds; ++round) {
-    RunRound({{&ours, &ourResults}, {&pager, &pagerResults}, {&pagerOwnKeys, &ownKeyResults}}, article);
+    RunRound({{&ours, &ourResults}, {&pager, &pagerResults}, {&pagerOwnKeys, &ownKeyResults}}, article, round);
   }
   std::filesystem::remove_all(folder);
 
