@@ -218,6 +218,12 @@ TEST(HardeningEndToEnd, AWindowChangeRepaintsWhatTheTerminalLost) {
   ProgramRun run(KELVO002_PATH, reader.directory);
   PtySession& session = run.Session();
   OpenFirstArticle(session);
+  // Two lines down first: the repaint must bring back the page last shown,
+  // not the one the viewer opened on.
+  const std::string firstPage = session.Screen().Dump();
+  session.Type(std::string(harness::keys::Down) + std::string(harness::keys::Down));
+  ASSERT_TRUE(session.WaitUntil([&](const ScreenSnapshot& screen) { return screen.Dump() != firstPage; }, kWait));
+  ASSERT_TRUE(session.WaitForQuiet(100ms, kWait));
   const std::string shown = session.Screen().Dump();
 
   session.FeedEmulator("\x1b[H\x1b[2J");  // the terminal forgot its picture
