@@ -13,7 +13,7 @@
 #include "appform/settings.h"
 #include "console/console.h"
 #include "console/program_end.h"
-#include "console/tty_terminal.h"
+#include "console/tty/tty_terminal.h"
 
 int main() {
   const auto read = appform::ReadSettings([](const char* name) { return std::getenv(name); });

@@ -1,4 +1,4 @@
-#include "break_request.h"
+#include "console/break_request.h"
 
 #include <csignal>
 

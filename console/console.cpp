@@ -1,7 +1,7 @@
-#include "console.h"
+#include "console/console.h"
 
-#include "break_request.h"
-#include "program_end.h"
+#include "console/break_request.h"
+#include "console/program_end.h"
 
 // Every operation changes the model; the terminal catches up in one flush
 // just before the program looks for a key, so whatever an operation changed

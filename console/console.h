@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "line_editor.h"
-#include "screen_model.h"
-#include "terminal.h"
+#include "console/model/entry_buffer.h"
+#include "console/model/screen_model.h"
+#include "console/terminal.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "screen_model.h"
+#include "console/model/screen_model.h"
 
 namespace console {
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/tty/key_decoder.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <bitset>
 
-#include "console/screen_model.h"
+#include "console/model/screen_model.h"
 
 namespace fuzz {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/screen_writer.h"
+#include "console/output/screen_writer.h"
 #include "fuzz_check.h"
 #include "model_driver.h"
 #include "writer_repertoire.h"

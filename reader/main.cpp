@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
-#include "console/tty_terminal.h"
+#include "console/tty/tty_terminal.h"
 #include "reader/console_faults.h"
 #include "reader/reader_main_loop.h"
 #include "reader/report_run_time_failure.h"

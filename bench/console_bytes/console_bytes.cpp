@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
-#include "console/screen_writer.h"
+#include "console/model/screen_model.h"
+#include "console/output/screen_writer.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
-#include "console/tty_terminal.h"
+#include "console/tty/tty_terminal.h"
 
 namespace {
 

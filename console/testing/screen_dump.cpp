@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "../cp437.h"
+#include "console/cp437.h"
 
 namespace console::testing {
 

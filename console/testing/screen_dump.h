@@ -3,7 +3,7 @@
 // (UTF-8) followed by 25 lines of attributes in hex, one pair of digits a cell.
 #include <string>
 
-#include "../screen_model.h"
+#include "console/model/screen_model.h"
 
 namespace console::testing {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../terminal.h"
+#include "console/terminal.h"
 
 namespace console::testing {
 

@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "console/tty/key_decoder.h"
 
 #include <gtest/gtest.h>
 

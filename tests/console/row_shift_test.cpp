@@ -1,4 +1,4 @@
-#include "console/row_shift.h"
+#include "console/output/row_shift.h"
 
 #include <gtest/gtest.h>
 

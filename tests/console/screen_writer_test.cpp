@@ -1,4 +1,4 @@
-#include "console/screen_writer.h"
+#include "console/output/screen_writer.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>

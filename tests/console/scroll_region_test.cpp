@@ -12,8 +12,8 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/screen_model.h"
-#include "console/screen_writer.h"
+#include "console/model/screen_model.h"
+#include "console/output/screen_writer.h"
 
 namespace console {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "console/program_end.h"
-#include "console/tty_terminal.h"
+#include "console/tty/tty_terminal.h"
 
 namespace console {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/tty_terminal.h"
+#include "console/tty/tty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

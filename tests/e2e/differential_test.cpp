@@ -25,7 +25,7 @@
 #include "console/console.h"
 #include "console/testing/screen_dump.h"
 #include "console/testing/scripted_terminal.h"
-#include "console/tty_terminal.h"
+#include "console/tty/tty_terminal.h"
 #include "tests/harness/pty_session.h"
 
 namespace {

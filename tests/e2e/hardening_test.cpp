@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "console/model/screen_model.h"
 #include "fuzz/writer_repertoire.h"
 #include "tests/appform/temp_directory.h"
 #include "tests/harness/keys.h"

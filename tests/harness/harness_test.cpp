@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/screen_model.h"
+#include "console/model/screen_model.h"
 #include "console/testing/screen_dump.h"
 #include "keys.h"
 #include "process_cpu.h"

@@ -3,7 +3,7 @@
 // SVG image of the 80 x 25 text screen in the sixteen PC colours.
 #include <string>
 
-#include "console/screen_model.h"
+#include "console/model/screen_model.h"
 
 namespace screen_svg {
 

@@ -34,11 +34,11 @@
 #include <optional>
 #include <string>
 
-#include "key_decoder.h"
-#include "screen_model.h"
-#include "screen_writer.h"
-#include "terminal.h"
-#include "tty_mode.h"
+#include "console/tty/key_decoder.h"
+#include "console/model/screen_model.h"
+#include "console/output/screen_writer.h"
+#include "console/terminal.h"
+#include "console/tty/tty_mode.h"
 
 namespace console {
 

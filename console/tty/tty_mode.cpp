@@ -1,4 +1,4 @@
-#include "tty_mode.h"
+#include "console/tty/tty_mode.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "tty_terminal.h"
+#include "console/tty/tty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "program_end.h"
-#include "signals.h"
+#include "console/program_end.h"
+#include "console/tty/signals.h"
 
 namespace console {
 namespace {

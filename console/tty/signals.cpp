@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "console/tty/signals.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "break_request.h"
+#include "console/break_request.h"
 
 // Signal handlers can reach only static state: this file keeps, for the one
 // terminal that has the handlers, what they need, prepared before they can

@@ -18,7 +18,7 @@
 #include <optional>
 #include <span>
 
-#include "screen_cell.h"
+#include "console/screen_cell.h"
 
 namespace console {
 

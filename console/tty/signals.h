@@ -14,7 +14,7 @@
 // prepared beforehand, tcsetattr(), sigaction(), raise().
 #include <string_view>
 
-#include "tty_mode.h"
+#include "console/tty/tty_mode.h"
 
 namespace console {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen_model.h"
+#include "console/model/screen_model.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "row_shift.h"
+#include "console/output/row_shift.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "screen_model.h"
+#include "console/model/screen_model.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "screen_writer.h"
+#include "console/output/screen_writer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "cp437.h"
-#include "row_shift.h"
+#include "console/cp437.h"
+#include "console/output/row_shift.h"
 
 // How a flush is composed.
 //

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "screen_model.h"
+#include "console/model/screen_model.h"
 
 namespace console {
 

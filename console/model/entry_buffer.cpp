@@ -1,4 +1,4 @@
-#include "line_editor.h"
+#include "console/model/entry_buffer.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "key_decoder.h"
+#include "console/tty/key_decoder.h"
 
 #include <array>
 
-#include "cp437.h"
+#include "console/cp437.h"
 
 // One byte at a time through a small state machine (the states are named in
 // the header). Escape sequences follow the ECMA-48 shape: parameter bytes

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen_cell.h"
+#include "console/screen_cell.h"
 
 namespace console {
 
