@@ -187,6 +187,19 @@ TEST_F(AppformEndToEnd, RecallKeysOfTheFirstTwoAnswers) {
   EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
 }
 
+TEST_F(AppformEndToEnd, CtrlJDoesNotEndAnAnswer) {
+  auto session = LaunchAtForm();
+  Answer(*session, "a" + harness::keys::Ctrl('J') + "b");
+  ASSERT_TRUE(session->WaitUntil([](const ScreenSnapshot& screen) { return screen.CursorRow() == 3; }, kWait))
+      << session->Screen().Dump();
+  EXPECT_EQ(session->Screen().Codes(2, 18, 3), "ab ") << "nothing echoed for Ctrl+J";
+  for (int i = 0; i < 22; ++i) session->Type(harness::keys::Enter);
+  EXPECT_EQ(ExitCode(*session), 0);
+  std::vector<std::string> expected(23, "");
+  expected[0] = "ab";
+  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+}
+
 TEST_F(AppformEndToEnd, ASecondRunLeavesOnlyItsOwnAnswers) {
   {
     auto first = LaunchAtForm();

@@ -127,6 +127,18 @@ TEST_F(ReaderViewerEndToEnd, PgDnAndRightRedraw) {
   EXPECT_EQ(screen.Codes(22, 1, 80), std::string(80, '\xC4'));
 }
 
+TEST_F(ReaderViewerEndToEnd, CtrlJDoesNotLeaveTheViewer) {
+  directory.Write("kelvo002.001", NumberedLines(50));
+  auto session = OpenFirstArticle();
+  ASSERT_TRUE(session->WaitForRow(21, "line 21", kWait));
+  session->Type(harness::keys::Ctrl('J') + std::string(harness::keys::Down));
+  ASSERT_TRUE(session->WaitForRow(21, "line 22", kWait)) << session->Screen().Dump();
+  ASSERT_TRUE(session->WaitForQuiet(100ms, kWait));
+  const ScreenSnapshot screen = session->Screen();
+  EXPECT_EQ(screen.Codes(1, 1, 80), Padded("line 2"));
+  EXPECT_EQ(screen.Codes(24, 19, 41), kTitle);
+}
+
 TEST_F(ReaderViewerEndToEnd, ANulAfterTheLastLineEndIsOneMoreLine) {
   // 22 lines would not let Down move; the NUL's empty line 23 does.
   directory.Write("kelvo002.001", NumberedLines(22) + std::string(1, '\0'));
