@@ -213,6 +213,39 @@ TEST(TtyTerminal, DeliversKeysAndKeepsThoseTypedDuringTheCursorQuery) {
   EXPECT_EQ(KeyOf(terminal.Read(0ms)), "none");
 }
 
+TEST(TtyTerminal, TheBreakByteSetsTheRequestWhenReadAheadOfQueuedKeys) {
+  FakeTerminal fake(80, 25, "\x1b[1;1R");
+  std::string error;
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
+  ASSERT_TRUE(opened) << error;
+  TtyTerminal& terminal = *opened->terminal;
+  ClearBreakRequest();
+
+  fake.Type("ab\x1c");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "97");
+  EXPECT_TRUE(BreakRequested()) << "set when its byte was read, before the keys ahead of it are taken";
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "98");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "break") << "and still in its place for the key readers";
+  ClearBreakRequest();
+
+  // Asked what has arrived, the terminal reads without waiting; the keys
+  // wait in order for later reads.
+  fake.Type("c\x1c");
+  std::this_thread::sleep_for(20ms);
+  terminal.TakeInArrivedInput();
+  EXPECT_TRUE(BreakRequested());
+  ClearBreakRequest();
+  const auto asked = Clock::now();
+  terminal.TakeInArrivedInput();
+  EXPECT_LT(Clock::now() - asked, 100ms) << "nothing more arrived: no wait";
+  EXPECT_FALSE(BreakRequested());
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "99");
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "break");
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "none");
+  ClearBreakRequest();
+  terminal.Close(opened->start);
+}
+
 TEST(TtyTerminal, AnInterruptSignalIsABreak) {
   FakeTerminal fake(80, 25, "\x1b[1;1R");
   std::string error;

@@ -300,4 +300,62 @@ TEST_F(AppformEndToEnd, ABreakDuringAnswerTenEndsWith255AndKeepsTheWrittenBlocks
   }
 }
 
+// The break key sets the break request as soon as its byte is read, so keys
+// that came in the same read before it are never acted on: the first check
+// that follows (after a key line entry took, after a written line) ends the
+// run.
+TEST_F(AppformEndToEnd, ABreakActsTheMomentItArrivesWhateverWasTypedBeforeIt) {
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<PtySession>()> reach;
+    std::string typed;  // in one write, the break last
+    int row, column;
+    std::string shown;  // from (row, column): what was echoed, then the mark
+    std::string file;
+    bool formShown;
+  };
+  const std::string breakKey(harness::keys::Break);
+  const Case cases[] = {
+      {"at answer 1, \"abc\" and the break: only \"a\" is taken", [this] { return LaunchAtForm(); },
+       "abc" + breakKey, 2, 18, "a^C", "", true},
+      {"Enter on answer 23 and the break: the run ends before the answer is written",
+       [this] {
+         auto session = LaunchAtForm();
+         for (int i = 0; i < 22; ++i) session->Type(harness::keys::Enter);
+         EXPECT_TRUE(session->WaitUntil(
+             [](const ScreenSnapshot& screen) { return screen.CursorRow() == 10 && screen.CursorColumn() == 51; },
+             kWait))
+             << session->Screen().Dump();
+         return session;
+       },
+       "\r" + breakKey, 11, 1, "^C", Lines(std::vector<std::string>(22, "")), true},
+      {"Enter at \"Press Enter\" and the break: the form never comes",
+       [this] {
+         WriteWholeFile(FilePath(), "kept\r\n");
+         auto session = Launch();
+         EXPECT_TRUE(session->WaitForRow(1, "Press Enter", kWait)) << session->Screen().Dump();
+         return session;
+       },
+       "\r" + breakKey, 3, 1, "^C", "kept\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(FilePath());
+    auto session = c.reach();
+    session->Type(c.typed);
+    EXPECT_EQ(ExitCode(*session), 255);
+
+    const ScreenSnapshot screen = session->Screen();
+    EXPECT_EQ(screen.Codes(c.row, c.column, static_cast<int>(c.shown.size())), c.shown) << screen.Dump();
+    EXPECT_EQ(screen.CursorRow(), c.row + 1);
+    EXPECT_EQ(screen.CursorColumn(), 1);
+    EXPECT_EQ(screen.RowContains(2, "Alias(s):"), c.formShown) << screen.Dump();
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_FALSE(screen.RowContains(row, "Rename")) << "no closing text, row " << row;
+      EXPECT_FALSE(screen.RowContains(row, "Runtime error")) << "no failure report, row " << row;
+    }
+    EXPECT_EQ(ReadWholeFile(FilePath()), c.file);
+  }
+}
+
 }  // namespace
