@@ -92,6 +92,16 @@ TEST_F(ReaderMenuEndToEnd, CtrlJIsNotEnter) {
   for (int row = 1; row <= 25; ++row) EXPECT_FALSE(screen.RowContains(row, "File not found")) << "row " << row;
 }
 
+TEST_F(ReaderMenuEndToEnd, TheBreakKeyIsDroppedAndNeverActedOn) {
+  auto session = LaunchAtMenu();
+  session->Type(std::string(harness::keys::Down) + std::string(harness::keys::Break) +
+                std::string(harness::keys::Down));
+  ASSERT_TRUE(session->WaitUntil([](const ScreenSnapshot& screen) { return BarHighlighted(screen, 3); }, kWait))
+      << session->Screen().Dump();
+  EXPECT_FALSE(session->WaitForExit(300ms).has_value()) << "the reader ended";
+  EXPECT_EQ(session->Screen().FirstColumnNotIn(16, 25, 50, kNormal), 0);
+}
+
 TEST_F(ReaderMenuEndToEnd, TheFirstCharacterOfExitLeavesTheProgram) {
   auto session = LaunchAtMenu();
   session->Type("E");
