@@ -330,10 +330,13 @@ TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
          ASSERT_EQ(::chmod(here.Path().c_str(), 0755), 0);  // the folder itself is open to the user
        },
        {}, 5, "Runtime error 005 at 0000:00A7.\r\n", holds("old"),
-       [root](const TempDirectory&) {
+       [root](const TempDirectory& here) {
          if (!root) return std::vector<std::string>{APPFORM_PATH};
+         // A copy in the open folder: the build tree may be closed to the user.
+         const std::string program = here.File("appform");
+         std::filesystem::copy_file(APPFORM_PATH, program);
          return std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                         "--", APPFORM_PATH};
+                                         "--", program};
        },
        [](PtySession& session) {
          struct stat process {};
