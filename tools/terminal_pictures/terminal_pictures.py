@@ -10,7 +10,8 @@ the colour of the other items' letters and their contrast (light_bar.py).
 Then "E" picks "Exit To DOS" and the terminal closes with the reader. For
 xterm, appform's form is shot as well.
 
-Prints one row per terminal (TERM and COLORTERM as the terminal set them)
+Prints one row per terminal (TERM and COLORTERM as the terminal set them,
+and the number of colours terminfo gives that TERM)
 and saves the shots as PNG, each terminal's environment and output, and the
 table, in the output folder. Exits 1 when a terminal or tool is missing
 (before anything runs) or when any terminal could not be measured.
@@ -47,13 +48,14 @@ def next_screen(session, before, what):
 
 
 def shoot_menu(terminal, reader, out):
-    """The terminal's row of the table: (TERM, COLORTERM, LightBar or the reason there is none)."""
+    """The terminal's row of the table: ((TERM, COLORTERM, terminfo's colours), LightBar or
+    the reason there is none)."""
     log = os.path.join(out, f"{terminal.name}-output.log")
     with TerminalSession(terminal, os.path.join(ROOT, "sample-issue"), [reader], log) as session:
         keep_environment(session, out)
-        term, colorterm = (session.environment.get(n, "-") for n in ("TERM", "COLORTERM"))
+        described = tuple(session.environment.get(n, "-") for n in ("TERM", "COLORTERM", "TERMINFO_COLOURS"))
         if (session.rows, session.columns) < (25, 80):
-            return term, colorterm, f"window of {session.columns}x{session.rows}, not 80x25"
+            return described, f"window of {session.columns}x{session.rows}, not 80x25"
         session.display.focus(session.window)
         connect = next_screen(session, None, "the connect screen")
         session.find_window()
@@ -72,7 +74,7 @@ def shoot_menu(terminal, reader, out):
         session.display.press("E")
         if not session.wait_for_end(10):
             print(f"{terminal.name}: the reader did not end on \"E\"; terminal stopped", file=sys.stderr)
-        return term, colorterm, result
+        return described, result
 
 
 def shoot_form(terminal, appform, out):
@@ -97,7 +99,7 @@ def keep_environment(session, out):
 
 
 def table_row(cells):
-    widths = (13, 24, 10, 8, 8, 8)
+    widths = (13, 22, 10, 8, 8, 8, 7)
     return "  ".join(str(c).ljust(w) for c, w in zip(cells, widths)).rstrip()
 
 
@@ -129,20 +131,20 @@ def main():
     out = os.path.abspath(args.out or os.path.join(build, "terminal-pictures"))
     os.makedirs(out, exist_ok=True)
 
-    lines = [table_row(("terminal", "TERM", "COLORTERM", "bar", "other", "contrast"))]
+    lines = [table_row(("terminal", "TERM", "COLORTERM", "bar", "other", "contrast", "terminfo colours"))]
     print(lines[0], flush=True)
     failures = 0
     for terminal in terminals:
         try:
-            term, colorterm, result = shoot_menu(terminal, reader, out)
+            (term, colorterm, colours), result = shoot_menu(terminal, reader, out)
         except (SessionError, OSError, ValueError, subprocess.CalledProcessError) as error:
-            term, colorterm, result = "?", "?", str(error)
+            (term, colorterm, colours), result = ("?", "?", "?"), str(error)
         if isinstance(result, str):
             failures += 1
             line = table_row((terminal.name, term, colorterm)) + "  not measured: " + result
         else:
             line = table_row((terminal.name, term, colorterm, hex_colour(result.bar),
-                              hex_colour(result.other), f"{result.contrast:.2f}:1"))
+                              hex_colour(result.other), f"{result.contrast:.2f}:1", colours))
         lines.append(line)
         print(line, flush=True)
     if any(t.name == "xterm" for t in terminals):

@@ -76,7 +76,7 @@ class TerminalSession:
         runtime = os.path.join(self.scratch, "runtime")
         os.mkdir(home)
         os.mkdir(runtime, 0o700)
-        self.display = VirtualDisplay(self.log_path + ".xvfb").__enter__()
+        self.display = VirtualDisplay(os.path.splitext(self.log_path)[0] + "-xvfb.log").__enter__()
         report = os.path.join(self.scratch, "environment")
         command = self.terminal.command_line([INSIDE, report, self.folder, *self.argv])
         with open(self.log_path, "wb") as log:
