@@ -74,3 +74,13 @@ PAGER_BENCH_ROUNDS ?= 8
 bench-pager: configure
 	cmake --build $(BUILD) -j $(JOBS) --target pager_bench kelvo002
 	$(BUILD)/bench/pager/pager_bench $(PAGER_BENCH_ROUNDS)
+
+# The reader's menu in eight real terminals under Xvfb, driven by real keys:
+# shots of the light bar on items 1 and 3, its colours and their contrast.
+# Needs the terminals installed; not part of `make test`.
+.PHONY: terminal-pictures
+
+terminal-pictures: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kelvo002 appform
+	cd tools/terminal_pictures && python3 -m unittest -q light_bar_test
+	python3 tools/terminal_pictures/terminal_pictures.py --build $(BUILD)
