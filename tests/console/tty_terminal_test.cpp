@@ -106,7 +106,10 @@ std::string KeyOf(const TerminalInput& input) {
   if (input.kind == TerminalInput::Kind::None) return "none";
   if (input.kind == TerminalInput::Kind::Break) return "break";
   std::string text;
-  for (char c : input.key) text += (text.empty() ? "" : "+") + std::to_string(static_cast<unsigned char>(c));
+  for (char c : input.key) {
+    if (!text.empty()) text += '+';
+    text += std::to_string(static_cast<unsigned char>(c));
+  }
   return text;
 }
 
