@@ -58,7 +58,7 @@ test: test-release test-asan fuzz-smoke package-test
 # The Debian package built from a copy of the tree, checked with lintian,
 # unpacked into a scratch root and its reader run there in a pseudo-terminal.
 package-test: build deps-package
-	tests/package/package_test.sh $(BUILD) $(PACKAGE)
+	tests/package/package_test.sh $(BUILD) $(PACKAGE) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD) $(PROGRAMS) $(PACKAGE)

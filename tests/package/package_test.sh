@@ -3,13 +3,14 @@
 # and the results stay inside the scratch folder), checks it with lintian,
 # unpacks it with dpkg -x into a scratch root, looks at what it holds, and
 # runs the unpacked programs there (tests/package/package_tests).
-#   package_test.sh <build dir holding tests/package/package_tests> <scratch dir>
+#   package_test.sh <build dir holding tests/package/package_tests> <scratch dir> [jobs]
 set -euo pipefail
 tree=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 rm -rf "$2"
 mkdir -p "$2/src"
 scratch=$(cd "$2" && pwd)
+jobs=${3:-auto}
 
 fail() {
   echo "package test: $*" >&2
@@ -26,7 +27,7 @@ else
 fi
 
 log=$scratch/dpkg-buildpackage.log
-if ! (cd "$scratch/src" && dpkg-buildpackage -us -uc -b) >"$log" 2>&1; then
+if ! (cd "$scratch/src" && dpkg-buildpackage -us -uc -b -j"$jobs") >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   fail "dpkg-buildpackage failed (whole log: $log)"
 fi
