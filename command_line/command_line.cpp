@@ -61,7 +61,7 @@ Request ReadCommandLine(const ProgramUsage& usage, const std::vector<std::string
 int Answer(const Request& request) {
   std::FILE* stream = request.asked == Asked::Refusal ? stderr : stdout;
   std::fwrite(request.text.data(), 1, request.text.size(), stream);
-  // A help piped into a closed reader is a failure to say so.
+  // A help or version that cannot be written (a full disk) is a failure.
   if (std::fflush(stream) != 0 && request.exitCode == 0) return 1;
   return request.exitCode;
 }
