@@ -71,7 +71,7 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
     return std::nullopt;
   }
   if (std::string problem = SizeProblem(*size); !problem.empty()) {
-    error = problem;
+    error = problem + "\n" + SizeAdvice(*size);
     return std::nullopt;
   }
   int wake[2];

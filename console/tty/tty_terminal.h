@@ -106,8 +106,9 @@ struct OpenedTerminal {
   ScreenModel start;
 };
 
-// Opens /dev/tty. On nothing, `error` holds one line for standard error (no
-// terminal, or one smaller than 80 x 25); the program then exits with 1.
+// Opens /dev/tty. On nothing, `error` holds the reason for standard error:
+// one line, and for a terminal smaller than 80 x 25 a second one on how to
+// enlarge it; the program then exits with 1.
 std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error);
 
 // The same on a given terminal descriptor (a pty slave in tests). The

@@ -41,8 +41,9 @@ std::string DescribePage(const console::ScreenModel& model) {
   int runStart = 0, runEnd = 0, blanks = 0;
   auto flushRun = [&] {
     if (runStart == 0) return;
-    description += (description.empty() ? "" : " ") + std::to_string(runStart);
-    if (runEnd != runStart) description += "-" + std::to_string(runEnd);
+    if (!description.empty()) description += ' ';
+    description += std::to_string(runStart);
+    if (runEnd != runStart) description.append("-").append(std::to_string(runEnd));
     runStart = 0;
   };
   auto flushBlanks = [&] {
@@ -99,7 +100,8 @@ struct ViewerRun {
     std::vector<std::string> pages;
     int presents = 0;
     for (const auto& wait : terminal.Waits()) {
-      pages.push_back((wait.presents > presents ? "*" : "") + DescribePage(wait.shown));
+      pages.push_back(wait.presents > presents ? "*" : "");
+      pages.back() += DescribePage(wait.shown);
       presents = wait.presents;
     }
     return pages;
