@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/break_request.h"
+#include "console/key_codes.h"
 #include "console/program_end.h"
 #include "console/testing/scripted_terminal.h"
 
@@ -52,10 +53,10 @@ TEST_F(ConsoleTest, EverythingChangedIsOnViewBeforeAKeyWait) {
 TEST_F(ConsoleTest, PollKeyReturnsKeysInOrderDropsTheBreakAndNeverWaits) {
   Console console(terminal, ConsoleSettings::Reader());
   EXPECT_EQ(console.PollKey(), "");
-  terminal.TypeExtended(72);
+  terminal.TypeExtended(scan::kUp);
   terminal.TypeBreak();
   terminal.TypeCharacters("a");
-  EXPECT_EQ(console.PollKey(), std::string("\0\x48", 2));
+  EXPECT_EQ(console.PollKey(), key::kUp);
   EXPECT_EQ(console.PollKey(), "a");  // the break was taken and dropped
   EXPECT_EQ(console.PollKey(), "");
   EXPECT_EQ(terminal.KeysLeft(), 0u);
@@ -123,7 +124,7 @@ TEST_F(ConsoleTest, ReadLineEchoEditingAndRecall) {
       {"Ctrl+A erases the entry", {"old"}, {"new", Ctrl('A'), "z"}, "z"},
       {"recall stops at the previous line end", {"ab"}, {Ctrl('F'), Ctrl('D'), Ctrl('D')}, "ab"},
       {"no recall in the first entry", {}, {Ctrl('F'), Ctrl('D'), "k"}, "k"},
-      {"controls, Ctrl+Z and extended keys are ignored", {}, {"a", Ctrl('C'), "\t", Ctrl('Z'), std::string("\0\x48", 2), "b"}, "ab"},
+      {"controls, Ctrl+Z and extended keys are ignored", {}, {"a", Ctrl('C'), "\t", Ctrl('Z'), std::string(key::kUp), "b"}, "ab"},
       {"a longer earlier entry lies beyond a shorter one", {"longword", "ab"}, {Ctrl('F')}, "ab"},
   };
   for (const EntryCase& c : cases) {

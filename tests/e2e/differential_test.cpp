@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/testing/screen_dump.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/tty/tty_terminal.h"
@@ -117,8 +118,8 @@ class RandomOperations {
             {"\x1a", "\x1a"},                      // Ctrl+Z
             {"\x03", "\x03"},                      // Ctrl+C
             {"\t", "\t"},                          // Tab
-            {"\x1b[A", std::string("\0H", 2)},     // Up
-            {"\x1b[6~", std::string("\0Q", 2)},    // PgDn
+            {"\x1b[A", std::string(console::key::kUp)},
+            {"\x1b[6~", std::string(console::key::kPageDown)},
         }};
         keys.push_back(kOthers[static_cast<std::size_t>(Uniform(0, 8))]);
       }

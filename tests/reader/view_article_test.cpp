@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/testing/pc_keys.h"
+#include "console/key_codes.h"
 #include "console/testing/screen_dump.h"
 #include "reader/article_reader.h"
 #include "reader/console_faults.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace console::testing::keys;
+using namespace console::key;
 
 using console::testing::RowBytes;
 using viewer_test::ArticleFolder;
@@ -83,7 +83,7 @@ struct ViewerRun {
   console::Console console{terminal, console::ConsoleSettings::Reader()};
   int failure = 0;
 
-  ViewerRun(const std::string& file, const std::vector<std::string>& keys, const std::string& title = kTitle) {
+  ViewerRun(const std::string& file, const std::vector<std::string_view>& keys, const std::string& title = kTitle) {
     reader::RaiseOnConsoleFaults(console);
     for (const auto& key : keys) terminal.Type(key);
     try {
@@ -109,7 +109,7 @@ struct ViewerRun {
 struct WalkCase {
   const char* name;
   std::string article;
-  std::vector<std::string> keys;
+  std::vector<std::string_view> keys;
   std::vector<std::string> pages;
 };
 
@@ -139,23 +139,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WalkCase{"OneLine",
                  NumberedLines(1),
-                 {kUp, kDown, kPgDn, kEnd, kPgUp, kHome, kEsc},
+                 {kUp, kDown, kPageDown, kEnd, kPageUp, kHome, kEsc},
                  {"*1 +20", "1 +20", "1 +20", "1 +20", "1 +20", "*1 +20", "*1 +20"}},
         WalkCase{"TwentyOneLines",
                  NumberedLines(21),
-                 {kDown, kEnd, kPgDn, kUp, kHome, kEsc},
+                 {kDown, kEnd, kPageDown, kUp, kHome, kEsc},
                  {"*1-21", "1-21", "1-21", "1-21", "1-21", "*1-21"}},
         WalkCase{"TwentyTwoLines",
                  NumberedLines(22),
-                 {kDown, kEnd, kPgDn, kUp, kEsc},
+                 {kDown, kEnd, kPageDown, kUp, kEsc},
                  {"*1-21", "1-21", "*1-21", "*22 +20", "*21-22 +19"}},
         WalkCase{"TwentyThreeLines",
                  NumberedLines(23),
-                 {kDown, kHome, kEnd, kHome, kPgDn, kEsc},
+                 {kDown, kHome, kEnd, kHome, kPageDown, kEsc},
                  {"*1-21", "*2-22", "*1-21", "*2-22", "*1-21", "*22-23 +19"}},
         WalkCase{"FiftyLines",
                  NumberedLines(50),
-                 {kPgDn, kPgDn, kPgDn, kDown, kUp, kEsc},
+                 {kPageDown, kPageDown, kPageDown, kDown, kUp, kEsc},
                  {"*1-21", "*22-42", "*43-50 +13", "43-50 +13", "43-50 +13", "*28-48"}},
         WalkCase{"NoFinalLineEnd",
                  NumberedLines(2) + "line 3",
@@ -163,24 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {"*1-3 +18", "1-3 +18"}},
         WalkCase{"Byte26EndsTheArticle",
                  NumberedLines(2) + "\x1a" + NumberedLines(30),
-                 {kEnd, kPgDn, kEsc},
+                 {kEnd, kPageDown, kEsc},
                  {"*1-2 +19", "1-2 +19", "1-2 +19"}},
         WalkCase{"LoneCrPagesCorrectly",
                  NumberedLines(50, "\r"),
-                 {kPgDn, kDown, kPgDn, kEsc},
+                 {kPageDown, kDown, kPageDown, kEsc},
                  {"*1-21", "*22-42", "*23-43", "*44-50 +14"}},
         WalkCase{"NulBytesPageCorrectly",
                  WithNulBytes(50),
-                 {kPgDn, kUp, kEnd, kEsc},
+                 {kPageDown, kUp, kEnd, kEsc},
                  {"*1-21", "*22-42", "*21-41", "*29-49"}},
         WalkCase{"Beyond32767Bytes",
                  NumberedLines(4000),
-                 {kEnd, kPgDn, kPgUp, kEsc},
+                 {kEnd, kPageDown, kPageUp, kEsc},
                  {"*1-21", "*3979-3999", "*4000 +20", "*3979-3999"}},
         // The index holds 16384 lines: the viewer ends there.
         WalkCase{"Beyond16384Lines",
                  NumberedLines(16500),
-                 {kEnd, kPgDn, kPgDn, kUp, kEsc},
+                 {kEnd, kPageDown, kPageDown, kUp, kEsc},
                  {"*1-21", "*16363-16383", "*16384 +20", "16384 +20", "*16362-16382"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
