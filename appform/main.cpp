@@ -32,7 +32,7 @@ int main() {
 
   appform::RunOutcome outcome;
   {
-    console::Console console(*opened->terminal, console::ConsoleSettings::Appform(), opened->start);
+    console::Console console(*opened->terminal, appform::kConsoleSettings, opened->start);
     try {
       outcome = appform::RunApplicationForm(console, settings, std::string(appform::kApplicationFileName));
     } catch (const console::ProgramEnd& end) {

@@ -54,7 +54,7 @@ void ExpectEchoed(const console::ScreenModel& screen, int row, int column, const
 class AppformRun : public ::testing::Test {
  protected:
   RunOutcome Run() {
-    console::Console console(terminal, console::ConsoleSettings::Appform());
+    console::Console console(terminal, appform::kConsoleSettings);
     return RunApplicationForm(console, settings, FilePath());
   }
   std::string FilePath() const { return directory.File("Zendrath.app"); }
@@ -249,7 +249,7 @@ TEST_F(AppformRun, ASecondRunLeavesOnlyItsOwnAnswers) {
   second.Type(kEnter);
   for (int i = 0; i < 22; ++i) second.Type(kEnter);
   {
-    console::Console console(second, console::ConsoleSettings::Appform());
+    console::Console console(second, appform::kConsoleSettings);
     ASSERT_EQ(RunApplicationForm(console, settings, FilePath()).exitCode, 0);
   }
   std::vector<std::string> expected(23, "");
@@ -303,7 +303,7 @@ TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
     }
     RunOutcome outcome;
     {
-      console::Console console(keys, console::ConsoleSettings::Appform());
+      console::Console console(keys, appform::kConsoleSettings);
       outcome = RunApplicationForm(console, settings, path);
     }
     EXPECT_EQ(outcome.exitCode, c.exitCode);

@@ -215,7 +215,8 @@ class DifferentialRun {
     auto opened = console::AttachTerminal(slave, error);
     ASSERT_TRUE(opened.has_value()) << error;
 
-    const ConsoleSettings settings = random_.Chance(50) ? ConsoleSettings::Reader() : ConsoleSettings{};
+    const ConsoleSettings readerLike{.windowTop = 1, .windowBottom = 24, .cursorVisible = false};
+    const ConsoleSettings settings = random_.Chance(50) ? readerLike : ConsoleSettings{};
     Console real(*opened->terminal, settings, opened->start);
     console::testing::ScriptedTerminal scripted;
     Console twin(scripted, settings, opened->start);

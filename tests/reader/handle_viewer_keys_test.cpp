@@ -10,6 +10,7 @@
 #include "console/key_codes.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/console_faults.h"
+#include "reader/reader_main_loop.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class ViewerKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(ViewerKeys, ActsOnTheKeyTable) {
   const KeyCase& c = GetParam();
   ScriptedTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   reader::RaiseOnConsoleFaults(console);
   for (const auto& key : c.keys) terminal.Type(key);
 

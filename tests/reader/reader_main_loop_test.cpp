@@ -1,4 +1,3 @@
-#include "reader/reader_main_loop.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include "console/testing/scripted_terminal.h"
 #include "console/testing/screen_dump.h"
 #include "reader/console_faults.h"
+#include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
 
 namespace reader {
@@ -43,7 +43,7 @@ class ReaderLoopTest : public ::testing::Test {
   // Runs until the script runs out (or the reader ends) and returns how it ended.
   enum class End { Returned, ScriptExhausted };
   End Run() {
-    console::Console console(terminal_, console::ConsoleSettings::Reader());
+    console::Console console(terminal_, reader::kConsoleSettings);
     RaiseOnConsoleFaults(console);
     try {
       RunReader(console);
@@ -148,7 +148,7 @@ TEST_F(ReaderLoopTest, AMissingArticleEndsTheRunWithFileNotFoundAfterTheFrame) {
   terminal_.TypeCharacters("x");
   terminal_.TypeExtended(kDown);
   terminal_.Type("\r");
-  console::Console console(terminal_, console::ConsoleSettings::Reader());
+  console::Console console(terminal_, reader::kConsoleSettings);
   RaiseOnConsoleFaults(console);
   try {
     RunReader(console);

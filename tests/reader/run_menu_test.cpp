@@ -13,6 +13,7 @@
 #include "console/testing/screen_dump.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/console_faults.h"
+#include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
 
 namespace {
@@ -59,7 +60,7 @@ Key Extended(int scanCode) { return {std::string{'\0', static_cast<char>(scanCod
 // colours the main loop sets before the menu.
 struct MenuScreen {
   ScriptedTerminal terminal;
-  Console console{terminal, ConsoleSettings::Reader()};
+  Console console{terminal, reader::kConsoleSettings};
 
   explicit MenuScreen(const std::vector<Key>& keys = {}) {
     reader::RaiseOnConsoleFaults(console);

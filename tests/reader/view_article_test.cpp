@@ -15,6 +15,7 @@
 #include "reader/article_reader.h"
 #include "reader/console_faults.h"
 #include "reader/draw_page.h"
+#include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
 #include "viewer_test_support.h"
 
@@ -80,7 +81,7 @@ std::string DescribePage(const console::ScreenModel& model) {
 // Runs the viewer over `file` with `keys`; the screen at each key taken.
 struct ViewerRun {
   WatchingTerminal terminal;
-  console::Console console{terminal, console::ConsoleSettings::Reader()};
+  console::Console console{terminal, reader::kConsoleSettings};
   int failure = 0;
 
   ViewerRun(const std::string& file, const std::vector<std::string_view>& keys, const std::string& title = kTitle) {
@@ -291,7 +292,7 @@ TEST(ViewArticle, FailuresLeaveTheFrameAndReleaseTheFile) {
 TEST(DrawPage, FirstColumnIsBoundByTheTextMemory) {
   ArticleFolder folder;
   WatchingTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   reader::RaiseOnConsoleFaults(console);
   console.SetScrollWindow(1, 25);
   reader::ArticleReader article;
