@@ -580,9 +580,9 @@ TEST(HardeningEndToEnd, AnArticleThatIsADirectoryEndsWithAReport) {
   ExpectReportForArticle([](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); });
 }
 
-// Both hang the reader today: opening a FIFO blocks until a writer comes,
-// and /dev/zero is an endless run of NUL bytes, which the line reader skips
-// for ever. Enabled once the article reader refuses what is no regular file.
+// Either would hang a reader that took them as articles: opening a FIFO
+// blocks until a writer comes, and /dev/zero is an endless run of NUL bytes,
+// which the line reader would skip for ever.
 TEST(HardeningEndToEnd, AnArticleThatIsAFifoOrADeviceEndsWithAReport) {
   struct Case {
     const char* what;
