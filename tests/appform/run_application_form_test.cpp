@@ -14,7 +14,7 @@
 #include "console/program_end.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/testing/screen_dump.h"
-#include "temp_directory.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace appform {
 namespace {
@@ -22,9 +22,6 @@ namespace {
 using console::testing::RowBytes;
 using console::testing::ScriptedTerminal;
 using console::testing::ScriptExhausted;
-using testing::ReadWholeFile;
-using testing::TempDirectory;
-using testing::WriteWholeFile;
 
 constexpr char kEnter[] = "\r";
 constexpr char kBackspace[] = "\b";
@@ -75,7 +72,7 @@ class AppformRun : public ::testing::Test {
   }
 
   ScriptedTerminal terminal;
-  TempDirectory directory;
+  harness::ScratchFolder directory;
   AppformSettings settings;
 };
 
@@ -120,7 +117,7 @@ TEST_F(AppformRun, TwentyThreeAnswersGoToTheFileAsTypedAndTheClosingTextFollows)
   EXPECT_EQ(outcome.failureReport, "");
   std::vector<std::string> stored;
   for (const Answer& answer : answers) stored.push_back(answer.stored);
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(stored));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(stored));
 
   const console::ScreenModel& screen = terminal.Shown();
   EXPECT_EQ(Trimmed(RowBytes(screen, 1)), "Rename ZENDRATH.APP to HANDLE.APP and upload it to");
@@ -149,13 +146,13 @@ TEST_F(AppformRun, TheSettingsAppearInTheClosingText) {
 TEST_F(AppformRun, EnterOnEveryAnswerGivesTwentyThreeEmptyLines) {
   TypeEmptyAnswers(24);
   ASSERT_EQ(Run().exitCode, 0);
-  const std::string file = ReadWholeFile(FilePath());
+  const std::string file = harness::ReadFile(FilePath());
   EXPECT_EQ(file.size(), 46u);
   EXPECT_EQ(file, Lines(std::vector<std::string>(23, "")));
 }
 
 TEST_F(AppformRun, PressEnterFirstThenTheFormWithTheFileAlreadyEmptied) {
-  WriteWholeFile(FilePath(), "an earlier run's answers\r\n");
+  harness::WriteFile(FilePath(), "an earlier run's answers\r\n");
   terminal.RecordPresents(true);
   TypeLine("abc");  // then the script runs out at the first answer
 
@@ -219,7 +216,7 @@ TEST_F(AppformRun, AnAnswerOfOneHundredTwentySixCharactersWrapsAndTheNextKeyIsIg
 
   std::vector<std::string> expected(23, "");
   expected[0] = typed.substr(0, 126);
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformRun, RecallKeysCopyThePreviousEntryBeyondWhatIsTyped) {
@@ -235,7 +232,7 @@ TEST_F(AppformRun, RecallKeysCopyThePreviousEntryBeyondWhatIsTyped) {
 
   std::vector<std::string> expected = {"secret", "se", "xe", "xe!", "abcdefg"};
   expected.resize(23, "");
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformRun, ASecondRunLeavesOnlyItsOwnAnswers) {
@@ -254,7 +251,7 @@ TEST_F(AppformRun, ASecondRunLeavesOnlyItsOwnAnswers) {
   }
   std::vector<std::string> expected(23, "");
   expected[0] = "again";
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
@@ -268,7 +265,7 @@ TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
     int answersAsked;
   };
   const auto readOnly = [](const std::string& path) {
-    WriteWholeFile(path, "old");
+    harness::WriteFile(path, "old");
     ::chmod(path.c_str(), 0444);
   };
   const auto directoryOfThatName = [](const std::string& path) { std::filesystem::create_directory(path); };
@@ -290,7 +287,7 @@ TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
   for (const Case& c : cases) {
     if (!haveDevFull && c.exitCode == 101) continue;
     SCOPED_TRACE(c.what);
-    TempDirectory here;
+    harness::ScratchFolder here;
     const std::string path = here.File("Zendrath.app");
     c.prepare(path);
     ScriptedTerminal keys;
@@ -314,7 +311,7 @@ TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
     EXPECT_EQ(Trimmed(RowBytes(keys.Shown(), 1)), "") << "the closing text never comes";
     EXPECT_EQ(RowBytes(keys.Shown(), 2).substr(7, 9), "Alias(s):") << "the form stays on view";
     if (c.prepare == +readOnly) {
-      EXPECT_EQ(ReadWholeFile(path), "old") << "the read-only file is not emptied";
+      EXPECT_EQ(harness::ReadFile(path), "old") << "the read-only file is not emptied";
     }
   }
 }
@@ -338,7 +335,7 @@ TEST_F(AppformRun, BreakDuringAnswerTenEndsWith255AndKeepsTheFinishedAnswers) {
 
   // 9 lines of 22 bytes: one whole block went out while answering, and the
   // 70 bytes still buffered are written when the break ends the run.
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(nine));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(nine));
   const console::ScreenModel& screen = terminal.Shown();
   ExpectEchoed(screen, 11, 18, "abc^C");
   EXPECT_EQ(screen.CursorRow(), 12);
@@ -348,7 +345,7 @@ TEST_F(AppformRun, BreakDuringAnswerTenEndsWith255AndKeepsTheFinishedAnswers) {
 }
 
 TEST_F(AppformRun, BreakAtPressEnterLeavesAnEarlierFileAlone) {
-  WriteWholeFile(FilePath(), "kept\r\n");
+  harness::WriteFile(FilePath(), "kept\r\n");
   terminal.TypeCharacters("ab");
   terminal.TypeBreak();
 
@@ -358,7 +355,7 @@ TEST_F(AppformRun, BreakAtPressEnterLeavesAnEarlierFileAlone) {
   } catch (const console::ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, 255);
   }
-  EXPECT_EQ(ReadWholeFile(FilePath()), "kept\r\n");
+  EXPECT_EQ(harness::ReadFile(FilePath()), "kept\r\n");
   ExpectEchoed(terminal.Shown(), 2, 1, "ab^C");
 }
 

@@ -12,20 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/appform/temp_directory.h"
+#include "tests/harness/scratch_folder.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using appform::testing::ReadWholeFile;
-using appform::testing::TempDirectory;
-using appform::testing::WriteWholeFile;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 
 std::string Lines(const std::vector<std::string>& answers) {
   std::string file;
@@ -76,7 +74,7 @@ class AppformEndToEnd : public ::testing::Test {
   }
   std::string FilePath() const { return directory.File("Zendrath.app"); }
 
-  TempDirectory directory;
+  harness::ScratchFolder directory;
 };
 
 TEST_F(AppformEndToEnd, AFullRunWritesTheByteExactFileAndTheClosingText) {
@@ -102,7 +100,7 @@ TEST_F(AppformEndToEnd, AFullRunWritesTheByteExactFileAndTheClosingText) {
 
   std::vector<std::string> stored = typed;
   stored[16] = "\x82";  // é in code page 437
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(stored));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(stored));
 
   const ScreenSnapshot screen = session->Screen();
   EXPECT_TRUE(screen.RowText(1).starts_with("Rename ZENDRATH.APP to HANDLE.APP and upload it to   "));
@@ -146,7 +144,7 @@ TEST_F(AppformEndToEnd, EnterOnEveryAnswerGivesFortySixBytes) {
   auto session = LaunchAtForm();
   for (int i = 0; i < 23; ++i) session->Type(harness::keys::Enter);
   EXPECT_EQ(ExitCode(*session), 0);
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(std::vector<std::string>(23, "")));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(std::vector<std::string>(23, "")));
 }
 
 TEST_F(AppformEndToEnd, AnAnswerOfOneHundredTwentySixCharactersWrapsOverTheNextLabel) {
@@ -172,7 +170,7 @@ TEST_F(AppformEndToEnd, AnAnswerOfOneHundredTwentySixCharactersWrapsOverTheNextL
   EXPECT_EQ(ExitCode(*session), 0);
   std::vector<std::string> expected(23, "");
   expected[0] = typed.substr(0, 126);
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformEndToEnd, RecallKeysOfTheFirstTwoAnswers) {
@@ -184,7 +182,7 @@ TEST_F(AppformEndToEnd, RecallKeysOfTheFirstTwoAnswers) {
   std::vector<std::string> expected(23, "");
   expected[0] = "fern";
   expected[1] = "fern";
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformEndToEnd, ASecondRunLeavesOnlyItsOwnAnswers) {
@@ -199,11 +197,11 @@ TEST_F(AppformEndToEnd, ASecondRunLeavesOnlyItsOwnAnswers) {
   EXPECT_EQ(ExitCode(*second), 0);
   std::vector<std::string> expected(23, "");
   expected[0] = "second";
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformEndToEnd, AReadOnlyFileStopsTheRunRightAfterTheFormWithItsReport) {
-  WriteWholeFile(FilePath(), "old");
+  harness::WriteFile(FilePath(), "old");
   ASSERT_EQ(::chmod(FilePath().c_str(), 0444), 0);
   auto session = Launch();
   ASSERT_TRUE(session->WaitForRow(1, "Press Enter", kWait));
@@ -213,7 +211,7 @@ TEST_F(AppformEndToEnd, AReadOnlyFileStopsTheRunRightAfterTheFormWithItsReport) 
   EXPECT_TRUE(screen.RowText(3).starts_with("Runtime error 005 at 0000:00A7.")) << screen.RowText(3);
   EXPECT_TRUE(screen.RowContains(2, "Alias(s):")) << "the form stays on view above the report";
   EXPECT_EQ(screen.CursorRow(), 4);
-  EXPECT_EQ(ReadWholeFile(FilePath()), "old");
+  EXPECT_EQ(harness::ReadFile(FilePath()), "old");
 }
 
 TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
@@ -235,7 +233,7 @@ TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDirectory here;
+    harness::ScratchFolder here;
     c.prepare(here.File("Zendrath.app"));
     const std::string output = here.File("stdout");
     harness::LaunchOptions options;
@@ -247,7 +245,7 @@ TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
     session->Type(harness::keys::Enter);
     for (const std::string& answer : c.answers) Answer(*session, answer);
     EXPECT_EQ(ExitCode(*session), c.exitCode);
-    EXPECT_EQ(ReadWholeFile(output), c.report);
+    EXPECT_EQ(harness::ReadFile(output), c.report);
   }
 }
 
@@ -281,7 +279,7 @@ TEST_F(AppformEndToEnd, ABreakDuringAnswerTenEndsWith255AndKeepsTheWrittenBlocks
     EXPECT_EQ(screen.RowText(12).find("Runtime error"), std::string::npos) << "no failure report";
     // The whole 128-byte block went out while answering; the break writes
     // the rest of the finished answers too.
-    const std::string file = ReadWholeFile(FilePath());
+    const std::string file = harness::ReadFile(FilePath());
     EXPECT_GE(file.size(), 128u);
     EXPECT_EQ(file, Lines(nine));
   }

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "console/key_codes.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/testing/screen_dump.h"
 #include "reader/console_faults.h"
 #include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace reader {
 namespace {
@@ -19,21 +21,17 @@ namespace fs = std::filesystem;
 using console::testing::RowBytes;
 using console::testing::ScriptedTerminal;
 
-constexpr int kDown = 80, kEnd = 79;
+using console::scan::kDown;
+using console::scan::kEnd;
 
 // Runs the reader in a folder of its own holding the articles named.
 class ReaderLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("reader-loop-" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
     previous_ = fs::current_path();
-    fs::current_path(folder_);
+    fs::current_path(folder_.Path());
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
   static void WriteArticle(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
@@ -56,7 +54,8 @@ class ReaderLoopTest : public ::testing::Test {
     return End::Returned;
   }
 
-  fs::path folder_, previous_;
+  harness::ScratchFolder folder_{"reader-loop"};
+  fs::path previous_;
   ScriptedTerminal terminal_;
   console::ScreenModel shown_;
 };

@@ -17,6 +17,7 @@
 #include "reader/draw_page.h"
 #include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
+#include "tests/harness/scratch_folder.h"
 #include "viewer_test_support.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using namespace console::key;
 
 using console::testing::RowBytes;
-using viewer_test::ArticleFolder;
+using harness::ScratchFolder;
 using viewer_test::NumberedLines;
 using viewer_test::WatchingTerminal;
 
@@ -119,7 +120,7 @@ void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
 class ViewerWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(ViewerWalk, ShowsThePagesTheKeysAskFor) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ViewerRun run(folder.Write("kelvo002.001", GetParam().article), GetParam().keys);
   EXPECT_EQ(run.failure, 0);
   EXPECT_EQ(run.terminal.KeysLeft(), 0u);
@@ -193,7 +194,7 @@ std::string ReadFixture(const std::string& name) {
 }
 
 TEST(ViewArticle, DrawsTheFrameAndFirstPage) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ViewerRun run(folder.Write("kelvo002.001", "First line\r\n\r\nThird line, after a blank one\r\n"), {kEsc});
   ASSERT_EQ(run.terminal.Waits().size(), 1u);
   const auto& shown = run.terminal.Waits()[0].shown;
@@ -213,7 +214,7 @@ TEST(ViewArticle, DrawsTheFrameAndFirstPage) {
 TEST(ViewArticle, ScrollsSideways) {
   std::string wide;
   for (int i = 0; i < 100; ++i) wide.push_back(static_cast<char>('A' + i % 26));
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ViewerRun run(folder.Write("kelvo002.001", wide + "\r\nabc\r\n"),
                 {kRight, kRight, kRight, kLeft, kLeft, kLeft, kLeft, kEsc});
   struct Expected {
@@ -243,7 +244,7 @@ TEST(ViewArticle, ScrollsSideways) {
 }
 
 TEST(ViewArticle, ControlBytesInTheTextActOnTheScreen) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   // Lone LFs: one line; its LFs move the output down a row, and the blank
   // rows written after it then cover what went below row 1.
   ViewerRun lineFeeds(folder.Write("lf", "one\ntwo\nthree"), {kDown, kEsc});
@@ -274,9 +275,9 @@ TEST(ViewArticle, FailuresLeaveTheFrameAndReleaseTheFile) {
       {"nocr", std::string(40000, 'a'), reader::kOutOfStringSpace},
       {"missing", "", reader::kFileNotFound},
   };
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   for (const auto& c : cases) {
-    const std::string file = std::string(c.name) == "missing" ? folder.PathOf("missing") : folder.Write(c.name, c.bytes);
+    const std::string file = std::string(c.name) == "missing" ? folder.File("missing") : folder.Write(c.name, c.bytes);
     const int descriptors = viewer_test::OpenDescriptorCount();
     ViewerRun run(file, {kEsc});
     EXPECT_EQ(run.failure, c.number) << c.name;
@@ -290,7 +291,7 @@ TEST(ViewArticle, FailuresLeaveTheFrameAndReleaseTheFile) {
 }
 
 TEST(DrawPage, FirstColumnIsBoundByTheTextMemory) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   WatchingTerminal terminal;
   console::Console console(terminal, reader::kConsoleSettings);
   reader::RaiseOnConsoleFaults(console);
