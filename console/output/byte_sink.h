@@ -19,37 +19,34 @@ class ByteSink {
   // Fills `buffer`; what does not fit is counted but dropped.
   explicit ByteSink(std::span<char> buffer) : fixed_(buffer.data()), capacity_(buffer.size()) {}
 
-  void Put(char byte) {
-    if (text_ != nullptr) {
-      text_->push_back(byte);
-    } else if (count_ < capacity_) {
-      fixed_[count_] = byte;
-    }
-    ++count_;
-  }
+  void Put(char byte) { Put(std::string_view(&byte, 1)); }
   void Put(std::string_view bytes) {
     if (text_ != nullptr) {
-      text_->append(bytes);
-      count_ += bytes.size();
-      return;
+      Append(bytes);
+    } else if (count_ < capacity_) {
+      Fill(bytes);
     }
-    for (const char byte : bytes) Put(byte);
+    count_ += bytes.size();
   }
   // A number 0-99999 in decimal, without leading zeros.
   void PutNumber(int value) {
     char digits[5];
-    int count = 0;
+    std::size_t first = sizeof digits;
     do {
-      digits[count++] = static_cast<char>('0' + value % 10);
+      digits[--first] = static_cast<char>('0' + value % 10);
       value /= 10;
-    } while (value > 0 && count < 5);
-    while (count > 0) Put(digits[--count]);
+    } while (value > 0 && first > 0);
+    Put(std::string_view(digits + first, sizeof digits - first));
   }
 
   // Bytes put so far (also those a fixed buffer had no room for).
   std::size_t Count() const { return count_; }
 
  private:
+  // Out of line, so that counting, the most frequent use, stays small.
+  void Append(std::string_view bytes);
+  void Fill(std::string_view bytes);
+
   std::string* text_ = nullptr;
   char* fixed_ = nullptr;
   std::size_t capacity_ = 0;

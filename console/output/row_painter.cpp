@@ -47,12 +47,19 @@ class RowPainter {
     return tail;
   }
 
+  // Painting the rest costs at least its glyphs; only when that does not
+  // already decide it is the painting priced in full.
   bool EraseIsShorter(int column) const {
     const std::uint8_t attribute = Cell(kColumns).attribute;
     const std::size_t erase = encoder_.Cost([&](TerminalEncoder& encoder, ByteSink& out) {
       encoder.MoveTo(row_.row, column, out);
       encoder.EraseToEndOfRow(attribute, out);
     });
+    std::size_t glyphs = 0;
+    for (int c = column; c <= kColumns; ++c) {
+      if (State(c) == CellState::Paint) glyphs += encoder_.GlyphLength(Cell(c).character);
+    }
+    if (erase < glyphs) return true;
     const std::size_t paint = encoder_.Cost([&](TerminalEncoder& encoder, ByteSink& out) {
       RowPainter(row_, encoder, out).PaintFrom(column, false);
     });
@@ -71,22 +78,29 @@ class RowPainter {
     encoder_.PutCell(cell, out_);
   }
 
-  // Counts the rewrite only as far as it can still win.
+  // Counts the rewrite only as far as it can still win. A move writes at
+  // least one byte before the cell, so a rewrite within one byte of
+  // writing the cell alone wins without the move being priced.
   bool RewritingIsShorter(int from, int column) const {
     const ScreenCell cell = Cell(column);
-    const std::size_t move = encoder_.Cost([&](TerminalEncoder& encoder, ByteSink& out) {
-      encoder.MoveTo(row_.row, column, out);
-      encoder.PutCell(cell, out);
-    });
+    auto put = [cell](TerminalEncoder& encoder, ByteSink& out) { encoder.PutCell(cell, out); };
+    std::size_t limit = encoder_.Cost(put) + 1;
+    bool moveKnown = false;
     TerminalEncoder scratch = encoder_;
     ByteSink rewrite;
-    for (int c = from; c < column; ++c) {
+    for (int c = from; c <= column; ++c) {
       if (State(c) == CellState::Keep) return false;
       scratch.PutCell(Cell(c), rewrite);
-      if (rewrite.Count() > move) return false;
+      if (rewrite.Count() > limit && !moveKnown) {
+        limit = encoder_.Cost([&](TerminalEncoder& encoder, ByteSink& out) {
+          encoder.MoveTo(row_.row, column, out);
+          encoder.PutCell(cell, out);
+        });
+        moveKnown = true;
+      }
+      if (rewrite.Count() > limit) return false;
     }
-    scratch.PutCell(cell, rewrite);
-    return rewrite.Count() <= move;
+    return true;
   }
 
   const RowToPaint& row_;

@@ -133,36 +133,38 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, ByteSink& out) {
   for (int pass = 0; pass < 2; ++pass) {
     // Cheap checks first: which rows need paint, and whether any of them is
     // shown elsewhere at all; only then what painting would cost.
-    std::array<bool, kRows + 1> known{};
     RowCosts costs;
+    std::array<std::optional<std::uint64_t>, kRows + 1> shown{};  // fingerprints of the known rows
     bool anyDirty = false;
     for (int row = 1; row <= kRows; ++row) {
       const auto r = static_cast<std::size_t>(row);
-      known[r] = shadow_.RowKnown(row);
+      if (shadow_.RowKnown(row)) shown[r] = shadow_.Fingerprint(row);
       costs.dirty[r] = !shadow_.RowShows(model, row);
       // A row still holding earlier output stays out of it: that output
       // could not be painted back.
-      costs.movable[r] = known[r] || !shadow_.RowHasEarlierOutput(row);
+      costs.movable[r] = shown[r] || !shadow_.RowHasEarlierOutput(row);
       anyDirty = anyDirty || costs.dirty[r];
     }
     if (!anyDirty) return;
-    auto same = [&](int row, int from) {
-      if (!known[static_cast<std::size_t>(from)] || wanted(row) != shadow_.Fingerprint(from)) return false;
-      return std::memcmp(ModelRow(model, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
-    };
     // Only shifts that bring a row needing paint from where the terminal
     // already shows it can gain anything worth a scroll.
+    std::array<bool, 2 * kRows + 1> possible{};  // by shift + kRows
+    for (int row = 1; row <= kRows; ++row) {
+      if (!costs.dirty[static_cast<std::size_t>(row)]) continue;
+      const std::uint64_t print = wanted(row);
+      for (int from = 1; from <= kRows; ++from) {
+        if (from != row && shown[static_cast<std::size_t>(from)] == print) {
+          possible[static_cast<std::size_t>(from - row + kRows)] = true;
+        }
+      }
+    }
     std::array<int, 2 * kRows> shifts{};
     std::size_t shiftCount = 0;
     for (int d = -(kRows - 1); d <= kRows - 1; ++d) {
-      bool possible = false;
-      for (int row = std::max(1, 1 - d); row <= std::min(kRows, kRows - d) && !possible && d != 0; ++row) {
-        possible = costs.dirty[static_cast<std::size_t>(row)] && known[static_cast<std::size_t>(row + d)] &&
-                   shadow_.Fingerprint(row + d) == wanted(row);
-      }
-      if (possible) shifts[shiftCount++] = d;
+      if (possible[static_cast<std::size_t>(d + kRows)]) shifts[shiftCount++] = d;
     }
     if (shiftCount == 0) return;
+
     std::array<std::optional<std::size_t>, kRows + 1> keep{};
     std::array<std::optional<std::size_t>, kRows + 1> fresh{};
     const std::optional<ScreenCell> incoming = encoder_.ErasedCell();
@@ -177,6 +179,10 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, ByteSink& out) {
       return *cost;
     };
     costs.shift = [&](const RowShift& s) { return encoder_.ScrollCost(s.top, s.bottom, s.lines); };
+    auto same = [&](int row, int from) {
+      return shown[static_cast<std::size_t>(from)] == wanted(row) &&
+             std::memcmp(ModelRow(model, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
+    };
     const std::optional<RowShift> shift = FindRowShift(same, costs, std::span<const int>(shifts.data(), shiftCount));
     if (!shift) return;
     Scroll(shift->top, shift->bottom, shift->lines, out);
