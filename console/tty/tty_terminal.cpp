@@ -130,6 +130,7 @@ void TtyTerminal::Present(const ScreenModel& model) {
   const bool show = !closed_ && !tooSmall_;
   if (!show) return;
   writer_.Render(model, output_);
+  SetGiveBackCursor(model.CursorRow(), std::min(model.CursorColumn(), kColumns));
   if (!WriteAll(output_)) EndOnHangUp();
 }
 
