@@ -298,6 +298,90 @@ TEST(ScreenWriter, OneBellPerFlushAndTheCursorAsTheModelSays) {
   EXPECT_EQ(emulator.CursorColumn(), 80);
 }
 
+TEST(ScreenWriter, AHiddenCursorStaysWhereTheOutputEndedUntilItIsShown) {
+  TerminalEmulator emulator;
+  ScreenModel model;
+  ScreenWriter writer(ScreenWriter::Start::Foreign, 1, 1);
+  emulator.Feed(TerminalEncoder::Begin());
+  model.ShowCursor(false);
+  model.MoveCursor(5, 1);
+  model.WriteText("status");
+  model.MoveCursor(25, 61);  // where a viewer leaves its cursor after drawing
+  Flush(writer, model, emulator);
+  EXPECT_EQ(Difference(model, emulator), "");
+  EXPECT_EQ(emulator.CursorRow(), 5) << "not moved on after the text";
+  EXPECT_EQ(emulator.CursorColumn(), 7);
+  EXPECT_FALSE(emulator.CursorVisible());
+  EXPECT_EQ(writer.Render(model), "");
+
+  // The next output starts from where the cursor really is.
+  model.MoveCursor(5, 7);
+  model.WriteText("!");
+  model.MoveCursor(25, 61);
+  EXPECT_EQ(Flush(writer, model, emulator), "!");
+
+  // Shown again, it stands where the model has it.
+  model.ShowCursor(true);
+  Flush(writer, model, emulator);
+  EXPECT_TRUE(emulator.CursorVisible());
+  EXPECT_EQ(emulator.CursorRow(), 25);
+  EXPECT_EQ(emulator.CursorColumn(), 61);
+
+  // And the terminal is given back with the cursor at the model's too.
+  model.ShowCursor(false);
+  model.MoveCursor(10, 1);
+  model.WriteText("last");
+  model.MoveCursor(3, 3);
+  Flush(writer, model, emulator);
+  emulator.Feed(writer.Finish(model));
+  EXPECT_TRUE(emulator.CursorVisible());
+  EXPECT_EQ(emulator.CursorRow(), 3);
+  EXPECT_EQ(emulator.CursorColumn(), 3);
+}
+
+// The reader's viewer: 21 rows of text in 7 on 0, a rule and a title below,
+// the cursor hidden and left after the title.
+void DrawViewer(ScreenModel& model, const std::vector<std::string>& lines, int first) {
+  model.ShowCursor(false);
+  model.SetColours(7, 0);
+  for (int row = 1; row <= 21; ++row) {
+    std::string text = lines[static_cast<std::size_t>(first + row - 1)];
+    text.resize(kColumns, ' ');
+    model.MoveCursor(row, 1);
+    model.WriteText(text);
+  }
+  model.SetColours(8, 0);
+  model.MoveCursor(22, 1);
+  model.WriteText(std::string(kColumns, '\xC4'));
+  model.SetColours(13, 0);
+  model.MoveCursor(24, 19);
+  model.WriteText("A Note From The Editor");
+  model.SetColours(7, 0);
+}
+
+TEST(ScreenWriter, ALineDownInTheViewerCostsTheNewLineAndAtMostFourBytes) {
+  std::vector<std::string> lines;
+  for (int line = 0; line < 60; ++line) {
+    lines.push_back("line " + std::to_string(line) + " " + std::string(static_cast<std::size_t>(line * 13 % 70), 'w'));
+  }
+  TerminalEmulator emulator;
+  ScreenModel model;
+  model.SetScrollWindow(1, 24);
+  ScreenWriter writer(ScreenWriter::Start::Unknown, 0, 0);
+  emulator.Feed(TerminalEncoder::Begin());
+  DrawViewer(model, lines, 0);
+  Flush(writer, model, emulator);
+  DrawViewer(model, lines, 1);
+  Flush(writer, model, emulator);  // the first sets up the scroll region
+  for (int first = 2; first < 30; ++first) {
+    DrawViewer(model, lines, first);
+    const std::string bytes = Flush(writer, model, emulator);
+    ASSERT_EQ(Difference(model, emulator), "") << "from line " << first;
+    const std::size_t text = lines[static_cast<std::size_t>(first + 20)].size();
+    EXPECT_LE(bytes.size(), text + 4) << "from line " << first << ": " << ::testing::PrintToString(bytes);
+  }
+}
+
 TEST(ScreenWriter, FinishLeavesTheTerminalAsTheShellWantsIt) {
   TerminalEmulator emulator;
   ScreenModel model;
