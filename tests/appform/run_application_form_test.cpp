@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appform/form_screen_image.h"
+#include "console/key_codes.h"
 #include "console/program_end.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/testing/screen_dump.h"
@@ -23,10 +24,10 @@ using console::testing::RowBytes;
 using console::testing::ScriptedTerminal;
 using console::testing::ScriptExhausted;
 
-constexpr char kEnter[] = "\r";
-constexpr char kBackspace[] = "\b";
-constexpr char kCtrlD[] = "\x04";
-constexpr char kCtrlF[] = "\x06";
+using console::key::kBackspace;
+using console::key::kEnter;
+const std::string kCtrlD = console::key::Character(console::code::kCtrlD);
+const std::string kCtrlF = console::key::Character(console::code::kCtrlF);
 
 std::string Lines(const std::vector<std::string>& answers) {
   std::string file;
@@ -89,7 +90,7 @@ TEST_F(AppformRun, TwentyThreeAnswersGoToTheFileAsTypedAndTheClosingTextFollows)
       {"416", "416"},
       {"905", "905"},
       {"12 Fern Road", "12 Fern Road"},
-      {std::string("Torx") + kBackspace + "onto", "Toronto"},
+      {"Torx" + std::string(kBackspace) + "onto", "Toronto"},
       {"M5V 2T6", "M5V 2T6"},
       {"ON", "ON"},
       {"33.6k", "33.6k"},
@@ -222,10 +223,10 @@ TEST_F(AppformRun, AnAnswerOfOneHundredTwentySixCharactersWrapsAndTheNextKeyIsIg
 TEST_F(AppformRun, RecallKeysCopyThePreviousEntryBeyondWhatIsTyped) {
   TypeLine("secret");                              // thrown away, but recalled by answer 1
   TypeLine(std::string("se") + kCtrlF);            // -> secret
-  TypeLine(std::string(kCtrlD) + kCtrlD);          // -> se
+  TypeLine(kCtrlD + kCtrlD);          // -> se
   TypeLine(std::string("x") + kCtrlF);             // -> xe: recall stops at the line end of "se"
-  TypeLine(std::string(kCtrlF) + "!");             // -> xe!
-  TypeLine(std::string("abcdefg") + "\x1b" + kCtrlF);  // Esc erases, Ctrl+F brings back -> abcdefg
+  TypeLine(kCtrlF + "!");             // -> xe!
+  TypeLine("abcdefg" + std::string(console::key::kEsc) + kCtrlF);  // Esc erases, Ctrl+F brings back -> abcdefg
   TypeEmptyAnswers(18);
 
   ASSERT_EQ(Run().exitCode, 0);
