@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
   appform::RunOutcome outcome;
   {
-    console::Console console(*opened->terminal, console::ConsoleSettings::Appform(), opened->start);
+    console::Console console(*opened->terminal, appform::kConsoleSettings, opened->start);
     try {
       outcome = appform::RunApplicationForm(console, settings, std::string(appform::kApplicationFileName));
     } catch (const console::ProgramEnd& end) {

@@ -28,9 +28,6 @@ struct ConsoleSettings {
   int windowBottom = kRows;
   bool cursorVisible = true;
   bool breakCheck = false;
-
-  static ConsoleSettings Reader() { return {1, 24, false, false}; }
-  static ConsoleSettings Appform() { return {1, 25, true, true}; }
 };
 
 class Console {

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/tty/key_decoder.h"
 #include "fuzz_check.h"
 
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   out.clear();
   decoder.Feed("\x1b[A", out);
   CheckAll(out);
-  FUZZ_REQUIRE(!out.empty() && out.back().key == std::string("\0\x48", 2));
+  FUZZ_REQUIRE(!out.empty() && out.back().key == console::key::kUp);
   FUZZ_REQUIRE(!decoder.HoldingPartial());
   return 0;
 }

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   {
-    console::Console console(*opened->terminal, console::ConsoleSettings::Reader(), opened->start);
+    console::Console console(*opened->terminal, reader::kConsoleSettings, opened->start);
     reader::RaiseOnConsoleFaults(console);
     try {
       try {

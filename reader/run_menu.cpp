@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <source_location>
 
+#include "console/key_codes.h"
 #include "reader_numbers.h"
 #include "run_time_failure.h"
 
@@ -25,8 +26,6 @@ constexpr int kHighlightForeground = 15;
 constexpr int kHighlightBackground = 0;
 constexpr int kMatchForeground = 12;
 constexpr int kMatchBackground = 0;
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kEsc = 27;
 
 // The console calls, each failing at the menu's own call place.
 void SetColoursAt(console::Console& console, float foreground, float background,
@@ -62,27 +61,30 @@ unsigned char KeyCodeOf(const std::string& key) {
   return static_cast<unsigned char>(key.size() == 2 ? key[1] : key[0]);
 }
 
-// Only for extended keys; the digit codes among them never come from a digit key.
+// Only for extended keys. Each key also answers to the code of a digit: they
+// come only as the second byte of an extended key, never from a digit key
+// (on the PC keyboard Alt+N and Alt+M give two of them).
 void MoveChoiceByKey(unsigned char keyCode, float lastItem, float& choice) {
+  using namespace console::scan;
   switch (keyCode) {
-    case 72:
-    case 56:
+    case kUp:
+    case '8':
       choice -= 1.0f;
       break;
-    case 80:
-    case 50:
+    case kDown:
+    case '2':
       choice += 1.0f;
       break;
-    case 71:
-    case 73:
-    case 55:
-    case 57:
+    case kHome:
+    case kPageUp:
+    case '7':
+    case '9':
       choice = 1.0f;
       break;
-    case 79:
-    case 81:
-    case 49:
-    case 51:
+    case kEnd:
+    case kPageDown:
+    case '1':
+    case '3':
       choice = lastItem;
       break;
     default:
@@ -142,7 +144,7 @@ void RunMenu(console::Console& console, std::vector<std::string>& items, float r
 
     const std::string key = console.WaitKeyString();
     const unsigned char keyCode = KeyCodeOf(key);
-    if (keyCode == kEnter || keyCode == kEsc) done = true;
+    if (keyCode == console::code::kEnter || keyCode == console::code::kEsc) done = true;
 
     if (key.size() == 1) {
       for (std::size_t j = n; j >= 1; --j) {

@@ -26,10 +26,6 @@ int MillisecondsUntil(Clock::time_point when) {
   return static_cast<int>(std::clamp<long long>(left + 1, 0, 1'000'000'000));
 }
 
-std::string CursorTo(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
-
 std::optional<OpenedTerminal> SetUp(int fd, std::string& error) {
   if (!isatty(fd)) {
     close(fd);
@@ -55,7 +51,7 @@ TtyTerminal::TtyTerminal(int fd, TtyMode mode) : fd_(fd), mode_(mode) {}
 TtyTerminal::~TtyTerminal() {
   if (!closed_) {
     // Never closed by a console: give the terminal back as it is.
-    WriteAll(presented_ != nullptr ? writer_.Finish(*presented_) : std::string("\x1b[?7h"));
+    WriteAll(presented_ != nullptr ? writer_.Finish(*presented_) : TerminalEncoder::AutowrapOn());
     Abandon();
   }
   close(fd_);
@@ -86,10 +82,10 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
     return std::nullopt;
   }
   closed_ = false;
-  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, ScreenWriter::Restore(), wakeWrite_);
+  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, TerminalEncoder::Restore(), wakeWrite_);
 
   // Where is the cursor? The answer comes in with whatever is typed.
-  if (!WriteAll(ScreenWriter::Begin() + "\x1b[6n")) {
+  if (!WriteAll(TerminalEncoder::Begin() + TerminalEncoder::CursorQuery())) {
     error = "the terminal does not take output";
     Abandon();
     return std::nullopt;
@@ -113,8 +109,7 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
   if (row > kRows) {
     // Scroll the earlier output up until the cursor's row is row 25: line
     // feeds on the terminal's bottom row.
-    moveUp = CursorTo(size->rows, 1) + std::string(static_cast<std::size_t>(row - kRows), '\n') +
-             CursorTo(kRows, std::max(column, 1));
+    moveUp = TerminalEncoder::ScrollTerminalUp(size->rows, row - kRows, kRows, std::max(column, 1));
     row = kRows;
   }
   if (!WriteAll(moveUp)) {
@@ -136,6 +131,7 @@ void TtyTerminal::Present(const ScreenModel& model) {
   const bool show = !closed_ && !tooSmall_;
   if (!show) return;
   writer_.Render(model, output_);
+  SetGiveBackCursor(model.CursorRow(), std::min(model.CursorColumn(), kColumns));
   if (!WriteAll(output_)) EndOnHangUp();
 }
 
@@ -229,7 +225,7 @@ void TtyTerminal::HandleWakeUps() {
   if (continued) {
     // Back from a stop: the shell had the terminal meanwhile.
     EnterRawMode(fd_, mode_);
-    WriteAll(ScreenWriter::Begin());
+    WriteAll(TerminalEncoder::Begin());
     writer_.Invalidate();
   }
   if (continued || resized) HandleResize();
@@ -241,7 +237,7 @@ void TtyTerminal::HandleResize() {
   if (!problem.empty()) {
     tooSmall_ = true;
     writer_.Invalidate();
-    WriteAll("\x1b[0m\x1b[H\x1b[2J" + problem + ": please enlarge it");
+    WriteAll(TerminalEncoder::Notice(problem + ": please enlarge it"));
     return;
   }
   tooSmall_ = false;

@@ -178,7 +178,7 @@ TEST(TtyTerminal, MovesEarlierOutputUpWhenTheCursorIsBelowRow25) {
   EXPECT_EQ(opened->start.CursorRow(), 25);
   EXPECT_EQ(opened->start.CursorColumn(), 7);
   // To the bottom row, ten line feeds there, back to row 25.
-  EXPECT_TRUE(fake.Saw("\x1b[40;1H" + std::string(10, '\n') + "\x1b[25;7H"));
+  EXPECT_TRUE(fake.Saw("\x1b[40H" + std::string(10, '\n') + "\x1b[25;7H"));
 }
 
 TEST(TtyTerminal, WithoutAnAnswerToTheCursorQueryStartsAtTheTop) {

@@ -19,20 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/appform/temp_directory.h"
+#include "tests/harness/scratch_folder.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using appform::testing::ReadWholeFile;
-using appform::testing::TempDirectory;
-using appform::testing::WriteWholeFile;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 
 std::string Lines(const std::vector<std::string>& answers) {
   std::string file;
@@ -83,7 +81,7 @@ class AppformEndToEnd : public ::testing::Test {
   }
   std::string FilePath() const { return directory.File("Zendrath.app"); }
 
-  TempDirectory directory;
+  harness::ScratchFolder directory;
 };
 
 TEST_F(AppformEndToEnd, AFullRunWritesTheByteExactFileAndTheClosingText) {
@@ -109,7 +107,7 @@ TEST_F(AppformEndToEnd, AFullRunWritesTheByteExactFileAndTheClosingText) {
 
   std::vector<std::string> stored = typed;
   stored[16] = "\x82";  // é in code page 437
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(stored));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(stored));
 
   const ScreenSnapshot screen = session->Screen();
   EXPECT_TRUE(screen.RowText(1).starts_with("Rename ZENDRATH.APP to HANDLE.APP and upload it to   "));
@@ -153,7 +151,7 @@ TEST_F(AppformEndToEnd, EnterOnEveryAnswerGivesFortySixBytes) {
   auto session = LaunchAtForm();
   for (int i = 0; i < 23; ++i) session->Type(harness::keys::Enter);
   EXPECT_EQ(ExitCode(*session), 0);
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(std::vector<std::string>(23, "")));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(std::vector<std::string>(23, "")));
 }
 
 TEST_F(AppformEndToEnd, AnAnswerOfOneHundredTwentySixCharactersWrapsOverTheNextLabel) {
@@ -179,7 +177,7 @@ TEST_F(AppformEndToEnd, AnAnswerOfOneHundredTwentySixCharactersWrapsOverTheNextL
   EXPECT_EQ(ExitCode(*session), 0);
   std::vector<std::string> expected(23, "");
   expected[0] = typed.substr(0, 126);
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformEndToEnd, RecallKeysOfTheFirstTwoAnswers) {
@@ -191,7 +189,7 @@ TEST_F(AppformEndToEnd, RecallKeysOfTheFirstTwoAnswers) {
   std::vector<std::string> expected(23, "");
   expected[0] = "fern";
   expected[1] = "fern";
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformEndToEnd, CtrlJDoesNotEndAnAnswer) {
@@ -204,7 +202,7 @@ TEST_F(AppformEndToEnd, CtrlJDoesNotEndAnAnswer) {
   EXPECT_EQ(ExitCode(*session), 0);
   std::vector<std::string> expected(23, "");
   expected[0] = "ab";
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformEndToEnd, ASecondRunLeavesOnlyItsOwnAnswers) {
@@ -219,11 +217,11 @@ TEST_F(AppformEndToEnd, ASecondRunLeavesOnlyItsOwnAnswers) {
   EXPECT_EQ(ExitCode(*second), 0);
   std::vector<std::string> expected(23, "");
   expected[0] = "second";
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformEndToEnd, AReadOnlyFileStopsTheRunRightAfterTheFormWithItsReport) {
-  WriteWholeFile(FilePath(), "old");
+  harness::WriteFile(FilePath(), "old");
   ASSERT_EQ(::chmod(FilePath().c_str(), 0444), 0);
   auto session = Launch();
   ASSERT_TRUE(session->WaitForRow(1, "Press Enter", kWait));
@@ -233,7 +231,7 @@ TEST_F(AppformEndToEnd, AReadOnlyFileStopsTheRunRightAfterTheFormWithItsReport) 
   EXPECT_TRUE(screen.RowText(3).starts_with("Runtime error 005 at 0000:00A7.")) << screen.RowText(3);
   EXPECT_TRUE(screen.RowContains(2, "Alias(s):")) << "the form stays on view above the report";
   EXPECT_EQ(screen.CursorRow(), 4);
-  EXPECT_EQ(ReadWholeFile(FilePath()), "old");
+  EXPECT_EQ(harness::ReadFile(FilePath()), "old");
 }
 
 // A pseudo-terminal pair of the test's own, for a "Zendrath.app" that is a
@@ -284,53 +282,53 @@ void ExhaustOpenFiles(pid_t pid) {
 TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
   struct Case {
     const char* what;
-    std::function<void(const TempDirectory&)> prepare;
+    std::function<void(const harness::ScratchFolder&)> prepare;
     std::vector<std::string> answers;
     int exitCode;
     std::string report;
-    std::function<void(const TempDirectory&)> checkFile;
+    std::function<void(const harness::ScratchFolder&)> checkFile;
     // The command line (default: appform itself, in the folder).
-    std::function<std::vector<std::string>(const TempDirectory&)> command = {};
+    std::function<std::vector<std::string>(const harness::ScratchFolder&)> command = {};
     std::function<void(PtySession&)> atPressEnter = {};
     std::function<void(PtySession&)> atForm = {};
   };
-  const auto file = [](const TempDirectory& here) { return here.File("Zendrath.app"); };
+  const auto file = [](const harness::ScratchFolder& here) { return here.File("Zendrath.app"); };
   const auto linkTo = [file](const std::string& target) {
-    return [file, target](const TempDirectory& here) { ASSERT_EQ(::symlink(target.c_str(), file(here).c_str()), 0); };
+    return [file, target](const harness::ScratchFolder& here) { ASSERT_EQ(::symlink(target.c_str(), file(here).c_str()), 0); };
   };
   const auto stillLinkedTo = [file](const std::string& target) {
-    return [file, target](const TempDirectory& here) {
+    return [file, target](const harness::ScratchFolder& here) {
       std::error_code error;
       EXPECT_EQ(std::filesystem::read_symlink(file(here), error), target) << "the link is left as it was";
     };
   };
   const auto holds = [file](const std::string& bytes) {
-    return [file, bytes](const TempDirectory& here) { EXPECT_EQ(ReadWholeFile(file(here)), bytes); };
+    return [file, bytes](const harness::ScratchFolder& here) { EXPECT_EQ(harness::ReadFile(file(here)), bytes); };
   };
   const bool root = ::geteuid() == 0;
   SparePty hungUp(true);
   SparePty locked(false);
   const Case cases[] = {
       {"the current folder removed before the start: path not found",
-       [](const TempDirectory& here) { std::filesystem::create_directory(here.File("gone")); }, {}, 3,
+       [](const harness::ScratchFolder& here) { std::filesystem::create_directory(here.File("gone")); }, {}, 3,
        "Runtime error 003 at 0000:00A7.\r\n",
-       [](const TempDirectory& here) { EXPECT_FALSE(std::filesystem::exists(here.File("gone"))); },
-       [](const TempDirectory& here) {
+       [](const harness::ScratchFolder& here) { EXPECT_FALSE(std::filesystem::exists(here.File("gone"))); },
+       [](const harness::ScratchFolder& here) {
          return std::vector<std::string>{"/bin/sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$0\"", APPFORM_PATH,
                                          here.File("gone")};
        }},
-      {"the open-file limit exhausted: too many open files", [](const TempDirectory&) {}, {}, 4,
+      {"the open-file limit exhausted: too many open files", [](const harness::ScratchFolder&) {}, {}, 4,
        "Runtime error 004 at 0000:00A7.\r\n",
-       [file](const TempDirectory& here) { EXPECT_FALSE(std::filesystem::exists(file(here))); }, {},
+       [file](const harness::ScratchFolder& here) { EXPECT_FALSE(std::filesystem::exists(file(here))); }, {},
        [](PtySession& session) { ExhaustOpenFiles(session.ChildPid()); }},
       {"a read-only file, as an unprivileged user: access denied",
-       [file](const TempDirectory& here) {
-         WriteWholeFile(file(here), "old");
+       [file](const harness::ScratchFolder& here) {
+         harness::WriteFile(file(here), "old");
          ASSERT_EQ(::chmod(file(here).c_str(), 0444), 0);
          ASSERT_EQ(::chmod(here.Path().c_str(), 0755), 0);  // the folder itself is open to the user
        },
        {}, 5, "Runtime error 005 at 0000:00A7.\r\n", holds("old"),
-       [root](const TempDirectory& here) {
+       [root](const harness::ScratchFolder& here) {
          if (!root) return std::vector<std::string>{APPFORM_PATH};
          // A copy in the open folder: the build tree may be closed to the user.
          const std::string program = here.File("appform");
@@ -344,16 +342,16 @@ TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
          EXPECT_NE(process.st_uid, 0u) << "appform runs unprivileged";
        }},
       {"a directory of that name: access denied",
-       [file](const TempDirectory& here) { std::filesystem::create_directory(file(here)); }, {}, 5,
+       [file](const harness::ScratchFolder& here) { std::filesystem::create_directory(file(here)); }, {}, 5,
        "Runtime error 005 at 0000:00A7.\r\n",
-       [file](const TempDirectory& here) { EXPECT_TRUE(std::filesystem::is_directory(file(here))); }},
+       [file](const harness::ScratchFolder& here) { EXPECT_TRUE(std::filesystem::is_directory(file(here))); }},
       {"full disk, the third answer fills the buffer", linkTo("/dev/full"),
        std::vector<std::string>(3, std::string(60, 'w')), 101, "Runtime error 101 at 0000:0170.\r\n",
        stillLinkedTo("/dev/full")},
       {"full disk, found at the close", linkTo("/dev/full"), std::vector<std::string>(23, "ab"), 101,  // 92 bytes
        "Runtime error 101 at 0000:05A3.\r\n", stillLinkedTo("/dev/full")},
       {"a socket of that name: device not ready",
-       [file](const TempDirectory& here) {
+       [file](const harness::ScratchFolder& here) {
          const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
          ASSERT_GE(socket, 0);
          sockaddr_un address{};
@@ -364,7 +362,7 @@ TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
          ::close(socket);
        },
        {}, 152, "Runtime error 152 at 0000:00A7.\r\n",
-       [file](const TempDirectory& here) {
+       [file](const harness::ScratchFolder& here) {
          EXPECT_EQ(std::filesystem::status(file(here)).type(), std::filesystem::file_type::socket);
        }},
       {"a terminal that hangs up once the file is open: write fault", linkTo(hungUp.SlavePath()),
@@ -375,7 +373,7 @@ TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDirectory here;
+    harness::ScratchFolder here;
     c.prepare(here);
     const std::string output = here.File("stdout");
     harness::LaunchOptions options;
@@ -394,7 +392,7 @@ TEST_F(AppformEndToEnd, FileFailuresEndWithTheirNumberAndReportLine) {
     }
     for (const std::string& answer : c.answers) Answer(*session, answer);
     EXPECT_EQ(ExitCode(*session), c.exitCode);
-    EXPECT_EQ(ReadWholeFile(output), c.report);
+    EXPECT_EQ(harness::ReadFile(output), c.report);
     c.checkFile(here);
   }
 }
@@ -429,7 +427,7 @@ TEST_F(AppformEndToEnd, ABreakDuringAnswerTenEndsWith255AndKeepsTheWrittenBlocks
     EXPECT_EQ(screen.RowText(12).find("Runtime error"), std::string::npos) << "no failure report";
     // The whole 128-byte block went out while answering; the break writes
     // the rest of the finished answers too.
-    const std::string file = ReadWholeFile(FilePath());
+    const std::string file = harness::ReadFile(FilePath());
     EXPECT_GE(file.size(), 128u);
     EXPECT_EQ(file, Lines(nine));
   }
@@ -466,7 +464,7 @@ TEST_F(AppformEndToEnd, ABreakActsTheMomentItArrivesWhateverWasTypedBeforeIt) {
        "\r" + breakKey, 11, 1, "^C", Lines(std::vector<std::string>(22, "")), true},
       {"Enter at \"Press Enter\" and the break: the form never comes",
        [this] {
-         WriteWholeFile(FilePath(), "kept\r\n");
+         harness::WriteFile(FilePath(), "kept\r\n");
          auto session = Launch();
          EXPECT_TRUE(session->WaitForRow(1, "Press Enter", kWait)) << session->Screen().Dump();
          return session;
@@ -489,7 +487,7 @@ TEST_F(AppformEndToEnd, ABreakActsTheMomentItArrivesWhateverWasTypedBeforeIt) {
       EXPECT_FALSE(screen.RowContains(row, "Rename")) << "no closing text, row " << row;
       EXPECT_FALSE(screen.RowContains(row, "Runtime error")) << "no failure report, row " << row;
     }
-    EXPECT_EQ(ReadWholeFile(FilePath()), c.file);
+    EXPECT_EQ(harness::ReadFile(FilePath()), c.file);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
 #include "reader_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 constexpr std::uint8_t kNormal = 0x07;     // 7 on 0
 constexpr std::uint8_t kHighlight = 0x0F;  // 15 on 0
 

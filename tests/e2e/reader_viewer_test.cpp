@@ -15,6 +15,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
 #include "reader_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 const std::string kTitle = "A Note From The Editor          - Tavrick";
 
 std::string Padded(std::string text, std::size_t width = 80) {

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "reader/run_time_failure.h"
+#include "tests/harness/scratch_folder.h"
 #include "viewer_test_support.h"
 
 namespace {
 
 using reader::ArticleReader;
 using reader::RunTimeFailure;
-using viewer_test::ArticleFolder;
+using harness::ScratchFolder;
 
 struct Line {
   std::int32_t start;
@@ -64,7 +65,7 @@ void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 class ArticleFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(ArticleFormat, SplitsLinesAndRecordsTrueStarts) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("article", GetParam().bytes));
   EXPECT_EQ(ReadAll(article), GetParam().lines);
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ArticleReader, RepositionReadsFromTheGivenByte) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("article", "ab\r\ncd\r\nef"));
   EXPECT_EQ(article.NextLine(), "ab");
@@ -133,7 +134,7 @@ TEST(ArticleReader, RepositionReadsFromTheGivenByte) {
 }
 
 TEST(ArticleReader, RepositionPastTheEndIsAtTheEnd) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("article", "ab\r\n"));
   article.Reposition(1000);
@@ -141,7 +142,7 @@ TEST(ArticleReader, RepositionPastTheEndIsAtTheEnd) {
 }
 
 TEST(ArticleReader, RepositionBelowOneIsBadRecordNumber) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("article", "ab\r\n"));
   for (std::int32_t position : {0, -1, INT32_MIN}) {
@@ -150,7 +151,7 @@ TEST(ArticleReader, RepositionBelowOneIsBadRecordNumber) {
 }
 
 TEST(ArticleReader, AddressesFilesBeyond32767Bytes) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   const std::string text = viewer_test::NumberedLines(5000);  // about 50 kB
   ArticleReader article;
   article.OpenArticle(folder.Write("article", text));
@@ -168,7 +169,7 @@ TEST(ArticleReader, AddressesFilesBeyond32767Bytes) {
 }
 
 TEST(ArticleReader, LineLengthIsBoundByTheTextMemory) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("fits", std::string(32767, 'a') + "\r\nb"));
   EXPECT_EQ(article.NextLine().size(), 32767u);
@@ -180,15 +181,15 @@ TEST(ArticleReader, LineLengthIsBoundByTheTextMemory) {
 }
 
 TEST(ArticleReader, OpenFailuresNameTheirCause) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   const std::string plainFile = folder.Write("plain", "x");
   struct Case {
     std::string name;
     int number;
   };
   const std::vector<Case> cases = {
-      {folder.PathOf("missing"), reader::kFileNotFound},
-      {folder.PathOf("no-such-folder/kelvo002.001"), reader::kPathNotFound},
+      {folder.File("missing"), reader::kFileNotFound},
+      {folder.File("no-such-folder/kelvo002.001"), reader::kPathNotFound},
       {plainFile + "/kelvo002.001", reader::kPathNotFound},
   };
   for (const auto& c : cases) {
@@ -198,17 +199,17 @@ TEST(ArticleReader, OpenFailuresNameTheirCause) {
 }
 
 TEST(ArticleReader, ReadingAFolderIsAccessRefused) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
-  article.OpenArticle(folder.PathOf("."));
+  article.OpenArticle(folder.File("."));
   EXPECT_EQ(FailureNumber([&] { article.AtArticleEnd(); }), reader::kPathFileAccessError);
 }
 
 TEST(ArticleReader, APipeOrADeviceIsRefusedAtOnce) {
-  ArticleFolder folder;
-  const std::string fifo = folder.PathOf("fifo");
+  ScratchFolder folder{"viewer-test"};
+  const std::string fifo = folder.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);  // no writer: a plain open would wait for one
-  const std::string device = folder.PathOf("zero");
+  const std::string device = folder.File("zero");
   ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);  // endless NUL bytes
   for (const std::string& path : {fifo, device}) {
     ArticleReader article;
@@ -218,7 +219,7 @@ TEST(ArticleReader, APipeOrADeviceIsRefusedAtOnce) {
 
 TEST(ArticleReader, UnreadableFileIsAccessRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   const std::string file = folder.Write("locked", "x\r\n");
   ::chmod(file.c_str(), 0);
   ArticleReader article;
@@ -226,7 +227,7 @@ TEST(ArticleReader, UnreadableFileIsAccessRefused) {
 }
 
 TEST(ArticleReader, ReleasesTheFileOnCloseAndOnDestruction) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   const std::string file = folder.Write("article", "a\r\n");
   const int before = viewer_test::OpenDescriptorCount();
   {

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/console_faults.h"
+#include "reader/reader_main_loop.h"
 #include "reader/report_run_time_failure.h"
 
 namespace {
@@ -89,7 +90,7 @@ reader::RunTimeFailure BadColours(console::Console& console) {
 
 TEST(RunTimeFailure, ConsoleFaultsAreIllegalFunctionCallsAtTheCaller) {
   console::testing::ScriptedTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   reader::RaiseOnConsoleFaults(console);
 
   const auto move = BadMove(console, 0);
