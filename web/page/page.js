@@ -177,14 +177,19 @@ const kelvoPage = (() => {
     // For tests: the program's screen model as it stands (the program waits,
     // so it is what was presented; after its end, the last one presented)
     // and what the canvas has drawn of it.
+    ready() {
+      return canvasScreen !== null;
+    },
     snapshot() {
-      const model = ended ? canvasScreen.cells : HEAPU8.subarray(cellsAddress, cellsAddress + 4000);
+      const live = !ended && cellsAddress !== 0;
+      const model = live ? HEAPU8.subarray(cellsAddress, cellsAddress + 4000) : canvasScreen.cells;
       return {
         model: Array.from(model),
         drawn: canvasScreen.drawnState(),
         texts: textLayer.texts.slice(),
         announced: announcer.textContent,
         waiting: waiter !== null,
+        queued: queue.length,
         ended,
       };
     },

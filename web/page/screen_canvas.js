@@ -152,6 +152,7 @@ class KelvoScreenCanvas {
   drawnState() {
     return {
       cursorIndex: this.cursorIndex,
+      cursorVisible: this.cursorVisible,
       cursorDrawn: this.cursorVisible && this.cursorOn,
       blinkOn: this.blinkOn,
     };

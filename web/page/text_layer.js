@@ -1,11 +1,12 @@
 // The screen's characters as page text laid over the canvas, the way PDF
-// viewers make a drawn page selectable: one transparent row of text over each
-// of the 25 rows, its characters in Unicode (code page 437's glyphs), its
-// trailing blanks dropped, stretched so that its characters stand over their
-// cells. Only the rows whose characters changed are rewritten.
+// viewers make a drawn page selectable: one transparent row of 80 characters
+// over each of the 25 rows, in Unicode (code page 437's glyphs), stretched so
+// that each character stands over its cell. Only the rows whose characters
+// changed are rewritten.
 //
 // Copying a selection takes the cells' characters from the rows it covers,
-// each row ending in a line break, trailing blanks dropped.
+// trailing blanks dropped; a row ends in a line break when the selection
+// goes on past its last character.
 //
 // For screen readers, the rows whose characters changed are announced
 // politely through a live region. A light-bar menu is recognised by its look:
@@ -38,11 +39,13 @@ class KelvoTextLayer {
   }
 
   rowText(cells, row) {
-    let end = 80;
-    while (end > 0 && KelvoTextLayer.isBlank(cells[(row * 80 + end - 1) * 2])) --end;
     let text = '';
-    for (let column = 0; column < end; ++column) text += this.glyphs[cells[(row * 80 + column) * 2]];
+    for (let column = 0; column < 80; ++column) text += this.glyphs[cells[(row * 80 + column) * 2]];
     return text;
+  }
+
+  static trimmed(text) {
+    return text.replace(/[ \u00a0]+$/, '');
   }
 
   // changed: the indices of the cells that differ from the last present.
@@ -131,17 +134,12 @@ class KelvoTextLayer {
     }
   }
 
-  // Stretches the row's text so that it spans its cells exactly.
+  // Stretches the row's text so that it spans its 80 cells exactly.
   fit(row) {
     const text = this.texts[row];
-    if (text === '') {
-      this.rows[row].style.transform = '';
-      return;
-    }
     this.measure.font = this.font;
-    const width = this.measure.measureText(text).width;
-    const wanted = text.length * 8 * this.scale;
-    this.rows[row].style.transform = width > 0 ? `scaleX(${wanted / width})` : '';
+    const width = text === '' ? 0 : this.measure.measureText(text).width;
+    this.rows[row].style.transform = width > 0 ? `scaleX(${640 * this.scale / width})` : '';
   }
 
   // The (row, column) a selection boundary stands for, or null outside the rows.
@@ -164,8 +162,8 @@ class KelvoTextLayer {
       const from = row === start.row ? start.column : 0;
       const to = row === end.row ? end.column : text.length;
       if (row === end.row && row > start.row && to === 0) break;  // ends where this row begins
-      const ended = row < end.row || to >= text.length;
-      lines.push(text.slice(from, to).replace(/[ \u00a0]+$/, '') + (ended ? '\n' : ''));
+      const ended = row < end.row || to > KelvoTextLayer.trimmed(text).length;
+      lines.push(KelvoTextLayer.trimmed(text.slice(from, to)) + (ended ? '\n' : ''));
     }
     return lines.join('');
   }
