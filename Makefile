@@ -40,10 +40,10 @@ test-asan: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan fuzz-smoke
+test: test-release test-asan fuzz-smoke test-web
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD) $(WEB_BUILD)
 
 # Fuzzing: libFuzzer targets built with clang under address + undefined
 # sanitizers. `make fuzz` runs each FUZZ_SECONDS; `make fuzz-smoke` a few
@@ -74,3 +74,27 @@ PAGER_BENCH_ROUNDS ?= 8
 bench-pager: configure
 	cmake --build $(BUILD) -j $(JOBS) --target pager_bench kelvo002
 	$(BUILD)/bench/pager/pager_bench $(PAGER_BENCH_ROUNDS)
+
+# The two programs for the browser: WebAssembly built with Debian's
+# emscripten into $(WEB_BUILD)/site, ready for any static host. Its optimiser
+# needs Debian's node modules; the font atlas comes from a native tool.
+# `make test-web` runs the browser tests in headless Chromium, `make
+# bench-web` measures the page (bytes, first screen, memory, idle).
+WEB_BUILD ?= build-web
+DEBIAN_NODE_MODULES ?= /usr/share/nodejs
+WEB_TEST_ENV = KELVO_SITE=$(abspath $(WEB_BUILD))/site KELVO_BUILD=$(abspath $(BUILD))
+
+.PHONY: web test-web bench-web
+
+web: configure
+	cmake --build $(BUILD) -j $(JOBS) --target make_font_atlas
+	NODE_PATH=$(DEBIAN_NODE_MODULES) emcmake cmake -S web -B $(WEB_BUILD) \
+	  -DKELVO_MAKE_FONT_ATLAS=$(abspath $(BUILD))/tools/font_atlas/make_font_atlas >/dev/null
+	NODE_PATH=$(DEBIAN_NODE_MODULES) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test-web: web
+	cmake --build $(BUILD) -j $(JOBS) --target appform terminal_appform_run
+	@for test in tests/web/*.test.mjs; do echo "== $$test"; $(WEB_TEST_ENV) node $$test || exit 1; done
+
+bench-web: web
+	$(WEB_TEST_ENV) node bench/web/web_bench.mjs

@@ -9,6 +9,7 @@
 // canvas check draws the model itself, from the font atlas file and the
 // VGA palette given here, and compares every pixel read back from the
 // canvas; nothing of the page's own drawing code is used for it.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -192,4 +193,44 @@ export function checkCanvas(atlasBytes, colours, given = null) {
     }
   }
   return result;
+}
+
+// The process id of the renderer that runs `page`: the one whose processor
+// time grows while the page spins for a moment.
+export async function rendererPid(browser, page) {
+  const client = await browser.target().createCDPSession();
+  const renderers = async () => new Map((await client.send('SystemInfo.getProcessInfo')).processInfo
+      .filter((process) => process.type === 'renderer').map((process) => [process.id, process.cpuTime]));
+  const before = await renderers();
+  await page.evaluate(() => {
+    const end = performance.now() + 300;
+    while (performance.now() < end) { /* spin */ }
+  });
+  const after = await renderers();
+  await client.detach();
+  let busiest = null;
+  let most = -1;
+  for (const [pid, time] of after) {
+    const grew = time - (before.get(pid) || 0);
+    if (grew > most) {
+      most = grew;
+      busiest = pid;
+    }
+  }
+  return busiest;
+}
+
+const kClockTicks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+
+// Processor time (user and system, all threads) a process has used, in seconds.
+export function processCpuSeconds(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / kClockTicks;  // utime and stime
+}
+
+// A process's proportional set size, in kilobytes.
+export function processPssKilobytes(pid) {
+  const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
 }
