@@ -123,7 +123,7 @@ class KelvoTextLayer {
   // scale: device-independent pixels per screen pixel.
   layout(scale) {
     this.scale = scale;
-    const fontSize = 16 * scale * 0.875;
+    const fontSize = 16 * scale * 0.8;  // a selection box about a row high
     this.font = `${fontSize}px monospace`;
     this.layer.style.fontSize = `${fontSize}px`;
     this.layer.style.lineHeight = `${16 * scale}px`;

@@ -234,3 +234,10 @@ export function processPssKilobytes(pid) {
   const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
 }
+
+// A process's private memory (clean and dirty pages no other process maps), in kilobytes.
+export function processPrivateKilobytes(pid) {
+  const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)[1]);
+  return field('Private_Clean') + field('Private_Dirty');
+}
