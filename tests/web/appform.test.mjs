@@ -127,6 +127,28 @@ describe('appform in the browser', () => {
     await session.close();
   });
 
+  test('the keys the program takes are kept from the browser; the others are left to it', async () => {
+    const session = await atTheForm();
+    await session.page.evaluate(() => {
+      window.keys = [];
+      window.addEventListener('keydown', (event) => window.keys.push([event.key, event.defaultPrevented]));
+    });
+    await session.typeText('ab');
+    await session.press('Tab');
+    await session.press('F5');
+    await session.press('KeyR', ['Control']);
+    await session.press('F12');
+    await session.press('Backspace');
+    await session.typeText('c');
+    const snapshot = await session.settle();
+    assert.equal(modelRowText(snapshot.model, 2).slice(0, 19), '       Alias(s): ac');
+    const kept = await session.page.evaluate(() => window.keys.filter(([key]) => key !== 'Control'));
+    assert.deepEqual(kept, [['a', true], ['b', true], ['Tab', true], ['F5', true], ['r', true], ['F12', false],
+      ['Backspace', true], ['c', true]]);
+    assert.equal(await session.page.evaluate(() => document.activeElement.id), 'screen', 'Tab left the focus alone');
+    await session.close();
+  });
+
   test('the settings come from the query, checked as the environment variables are', async () => {
     const session = await PageSession.open(browser, `${server.url}appform.html?dial=416-555-0199&password=Tr33Fern`);
     await session.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');

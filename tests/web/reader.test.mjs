@@ -116,6 +116,7 @@ describe('the reader in the browser', () => {
     assert.equal(modelRowText(snapshot.model, 19), '                        Exit To DOS');
     assert.equal(await session.canvasDifference(atlas), null);
     assertTextLayerShowsTheModel(snapshot);
+    assert.equal(await session.visibleDifference(), null, 'the text layer shows nothing over the canvas');
     assert.match(snapshot.announced, /A Note From The Editor {10}- Tavrick, selected$/);
     await session.close();
   });
@@ -231,6 +232,9 @@ describe('the reader in the browser', () => {
     assert.equal(status.exitCode, 0);
     assert.ok(status.restart);
     assert.equal(status.download, null);
+    await session.page.click('#status-line button');
+    await session.waitFor((s) => s !== null && s.waiting && modelRowText(s.model, 13).includes('Get Connected'),
+                          'the connect screen of a fresh start');
     await session.close();
   });
 

@@ -131,6 +131,33 @@ export class PageSession {
     }
   }
 
+  // Where what the page shows over the screen (a screenshot, at one device
+  // pixel per screen pixel) differs from the canvas's own pixels, or null:
+  // nothing laid over the canvas may show.
+  async visibleDifference() {
+    const box = await (await this.page.$('#screen-canvas')).boundingBox();
+    const shot = await this.page.screenshot({ encoding: 'base64', clip: box });
+    return this.page.evaluate(async (png) => {
+      const picture = new Image();
+      picture.src = `data:image/png;base64,${png}`;
+      await picture.decode();
+      if (picture.width !== 640 || picture.height !== 400) return `a screenshot of ${picture.width} x ${picture.height}`;
+      const copy = document.createElement('canvas');
+      copy.width = 640;
+      copy.height = 400;
+      copy.getContext('2d').drawImage(picture, 0, 0);
+      const seen = copy.getContext('2d').getImageData(0, 0, 640, 400).data;
+      const drawn = document.getElementById('screen-canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+      for (let at = 0; at < seen.length; at += 4) {
+        if (seen[at] !== drawn[at] || seen[at + 1] !== drawn[at + 1] || seen[at + 2] !== drawn[at + 2]) {
+          const pixel = at / 4;
+          return `pixel (${pixel % 640}, ${Math.floor(pixel / 640)}): seen ${seen.slice(at, at + 3)}, drawn ${drawn.slice(at, at + 3)}`;
+        }
+      }
+      return null;
+    }, shot);
+  }
+
   // What the status line under the screen says, and its offers.
   statusLine() {
     return this.page.evaluate(() => {
