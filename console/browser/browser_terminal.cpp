@@ -9,10 +9,10 @@
 #include "console/browser/browser_keys.h"
 #include "console/cp437.h"
 
-// Inputs cross to the page and back as numbers: a one-byte key is its code
-// (1-255), an extended key 256 plus its scan code, the break 512, and no
-// input -1. The page answers a key press it should leave to the browser with
-// -2.
+// Inputs cross between the page and the program as numbers: a one-byte key
+// is its code (1-255), an extended key 256 plus its scan code, the break 512,
+// and no input -1. Asked about a key press, the program answers -2 for one
+// the page should leave to the browser.
 
 namespace console {
 namespace {

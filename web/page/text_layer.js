@@ -68,10 +68,6 @@ class KelvoTextLayer {
     const selectedText = selected === null ? null : this.texts[selected].trim();
     const previous = this.selected;
     this.selected = selected === null ? null : { row: selected, text: selectedText };
-    for (let row = 0; row < 25; ++row) {
-      if (row === selected) this.rows[row].setAttribute('aria-selected', 'true');
-      else this.rows[row].removeAttribute('aria-selected');
-    }
     if (selected !== null && (previous === null || previous.row !== selected || previous.text !== selectedText ||
                               announced.length > 0)) {
       announced.push(selectedText + ', selected');
