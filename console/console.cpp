@@ -102,9 +102,7 @@ void Console::Present() {
 
 TerminalInput Console::NextInput(std::chrono::milliseconds timeout) {
   if (dirty_) Present();
-  TerminalInput input = terminal_.Read(timeout);
-  if (input.kind == TerminalInput::Kind::Break) RequestBreak();
-  return input;
+  return terminal_.Read(timeout);
 }
 
 std::string Console::PollKey() {
@@ -157,7 +155,11 @@ std::string Console::ReadLineEcho() {
 void Console::DiscardTypeAhead() { terminal_.DiscardTypeAhead(); }
 
 void Console::BreakCheck() {
-  if (!settings_.breakCheck || !BreakRequested()) return;
+  if (!settings_.breakCheck) return;
+  // A break typed while the program was busy has reached the terminal but
+  // may not have been read yet; it counts from the moment it arrived.
+  terminal_.TakeInArrivedInput();
+  if (!BreakRequested()) return;
   EndWithBreak();
 }
 

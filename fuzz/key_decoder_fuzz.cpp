@@ -1,6 +1,6 @@
 // The key decoder on any bytes, cut into any pieces, with the Esc timeout
 // expiring at any moment. Every input it yields has an allowed form: a key
-// string of one byte (1-255, never LF, DEL or the break byte), or NUL and a
+// string of one byte (1-255, never DEL or the break byte), or NUL and a
 // scan code the PC keyboard has (cursor keys, Home, End, PgUp, PgDn, Ins,
 // Del, F1-F10, Alt+letter, Ctrl+@); a break with no key; a cursor report.
 // Plain ASCII typed in the ground state comes out as itself, and a cursor
@@ -36,7 +36,7 @@ void CheckForm(const DecodedInput& input) {
     case DecodedInput::Kind::Key:
       if (input.key.size() == 1) {
         const auto code = static_cast<unsigned char>(input.key[0]);
-        FUZZ_REQUIRE(code != 0 && code != 10 && code != 28 && code != 127);
+        FUZZ_REQUIRE(code != 0 && code != 28 && code != 127);
       } else {
         FUZZ_REQUIRE(input.key.size() == 2 && input.key[0] == '\0');
         FUZZ_REQUIRE(AllowedScanCodes().count(static_cast<unsigned char>(input.key[1])) == 1);

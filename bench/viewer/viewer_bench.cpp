@@ -48,6 +48,7 @@ class FirstWaitTerminal : public console::Terminal {
     }
     return {console::TerminalInput::Kind::Key, "\x1b"};
   }
+  void TakeInArrivedInput() override {}
   void DiscardTypeAhead() override {}
   void Close(const console::ScreenModel&) override {}
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/break_request.h"
 #include "console/browser/browser_keys.h"
 #include "console/cp437.h"
 
@@ -35,9 +36,11 @@ EM_JS(int, kelvo_page_take_input, (), { return Module.kelvoPage.takeInput(); });
 EM_ASYNC_JS(int, kelvo_page_wait_input, (int milliseconds), { return await Module.kelvoPage.waitInput(milliseconds); });
 EM_JS(void, kelvo_page_discard_type_ahead, (), { Module.kelvoPage.discardTypeAhead(); });
 
-// Called by the page for every key press while the screen has the focus.
+// Called by the page for every key press while the screen has the focus;
+// the answer is the input the page queues for Read. The break request is set
+// here, the moment the break key arrives, as a terminal's input side does.
 // `modifiers`: bit 0 Ctrl, 1 Alt, 2 Shift, 3 Meta, 4 AltGr, 5 composing.
-extern "C" EMSCRIPTEN_KEEPALIVE int kelvo_translate_key(const char* key, const char* code, int modifiers) {
+extern "C" EMSCRIPTEN_KEEPALIVE int kelvo_key_pressed(const char* key, const char* code, int modifiers) {
   const console::BrowserKeyPress press{key,
                                        code,
                                        (modifiers & 1) != 0,
@@ -50,7 +53,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kelvo_translate_key(const char* key, const c
   switch (translated.kind) {
     case console::BrowserKey::Kind::Browser: return console::kLeaveToBrowser;
     case console::BrowserKey::Kind::Dropped: return console::kNoInput;
-    case console::BrowserKey::Kind::Break: return console::kBreak;
+    case console::BrowserKey::Kind::Break:
+      console::RequestBreak();
+      return console::kBreak;
     case console::BrowserKey::Kind::Key: break;
   }
   const auto byte = [&](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(translated.key[i])); };

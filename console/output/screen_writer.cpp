@@ -76,6 +76,15 @@ std::string Csi(int count, char finalByte) {
   return text;
 }
 
+// A move `down` rows (up when negative) inside the scroll region.
+std::string VerticalMove(int down) {
+  if (down > 3) return Csi(down, 'B');
+  if (down > 0) return std::string(static_cast<std::size_t>(down), '\n');
+  if (down == -1) return "\x1bM";
+  if (down < -1) return Csi(-down, 'A');
+  return {};
+}
+
 std::string Cup(int row, int column) {
   std::string text = "\x1b[";
   if (row != 1 || column != 1) AppendNumber(row, text);
@@ -524,13 +533,11 @@ std::string ScreenWriter::MoveBytes(int row, int column) const {
   const bool crossesTop = cursorRow_ >= regionTop_ && row < regionTop_;
   const bool relativeRowsWork = regionKnown_ && !(down > 0 && crossesBottom) && !(down < 0 && crossesTop);
   if (cursorRow_ != 0 && relativeRowsWork) {
-    std::string vertical;
-    if (down > 0) vertical = down <= 3 ? std::string(static_cast<std::size_t>(down), '\n') : Csi(down, 'B');
-    if (down == -1) vertical = "\x1bM";
-    if (down < -1) vertical = Csi(-down, 'A');
+    const std::string vertical = VerticalMove(down);
 
     // Horizontal: from where the cursor is, or from column 1 after a CR.
-    std::string horizontal = "\r" + (column == 1 ? std::string() : Csi(column - 1, 'C'));
+    std::string horizontal = "\r";
+    if (column != 1) horizontal += Csi(column - 1, 'C');
     const std::string absolute = Csi(column, 'G');
     if (absolute.size() < horizontal.size()) horizontal = absolute;
     if (cursorColumn_ != 0) {

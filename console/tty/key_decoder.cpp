@@ -191,8 +191,6 @@ void KeyDecoder::Ground(std::uint8_t byte, std::vector<DecodedInput>& out) {
     state_ = State::Escape;
   } else if (byte == 0) {
     out.push_back(Extended(kCtrlAt));
-  } else if (byte == 10 || byte == 13) {
-    out.push_back(Key(13));
   } else if (byte == 8 || byte == 127) {
     out.push_back(Key(8));
   } else if (byte == 28) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/break_request.h"
 #include "console/program_end.h"
 #include "console/tty/signals.h"
 
@@ -70,7 +71,7 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
     return std::nullopt;
   }
   if (std::string problem = SizeProblem(*size); !problem.empty()) {
-    error = problem;
+    error = problem + "\n" + SizeAdvice(*size);
     return std::nullopt;
   }
   int wake[2];
@@ -203,6 +204,7 @@ void TtyTerminal::FeedBytes(std::string_view bytes) {
         pending_.push_back({TerminalInput::Kind::Key, std::move(input.key)});
         break;
       case DecodedInput::Kind::Break:
+        RequestBreak();
         pending_.push_back({TerminalInput::Kind::Break, {}});
         break;
       case DecodedInput::Kind::CursorReport:
@@ -250,6 +252,11 @@ void TtyTerminal::HandleResize() {
 void TtyTerminal::Repaint() {
   writer_.Invalidate();
   if (presented_ != nullptr) WriteAll(writer_.Render(*presented_));
+}
+
+void TtyTerminal::TakeInArrivedInput() {
+  if (hungUp_) EndOnHangUp();
+  AwaitInput(0);
 }
 
 void TtyTerminal::DiscardTypeAhead() {

@@ -200,6 +200,73 @@ TEST_F(ConsoleTest, BreakDuringAnEntryShowsTheMarkAndEndsWith255) {
   EXPECT_FALSE(BreakRequested());
 }
 
+// The break acts from the moment its byte is read, not when line entry
+// reaches it in the queue: keys that came in the same read are discarded.
+TEST_F(ConsoleTest, ABreakReadWithKeysTypedBeforeItEndsTheEntryAtTheNextCheck) {
+  struct Case {
+    const char* what;
+    std::string before;  // keys in the same read as the break, before it
+    std::string echoed;  // what stands at (11, 18) afterwards
+    int markRow, markColumn;
+  };
+  const Case cases[] = {
+      {"characters: only the first is taken", "abc", "a^C", 11, 19},
+      {"Enter first: the entry ends, then the check", "\rxy", "   ", 12, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearBreakRequest();
+    ScriptedTerminal keys;
+    Console console(keys, ConsoleSettings::Appform());
+    console.MoveCursor(11, 18);
+    keys.InOneRead([&] {
+      keys.TypeCharacters(c.before);
+      keys.TypeBreak();
+    });
+    keys.TypeCharacters("later");
+    int exitCode = -1;
+    try {
+      console.ReadLineEcho();
+    } catch (const ProgramEnd& end) {
+      exitCode = end.exitCode;
+    }
+    EXPECT_EQ(exitCode, 255);
+    const ScreenModel& shown = keys.Shown();
+    EXPECT_EQ(RowText(shown, 11, 18, 20), c.echoed);
+    EXPECT_EQ(RowText(shown, c.markRow, c.markColumn, c.markColumn + 1), "^C");
+    EXPECT_EQ(shown.CursorRow(), c.markRow + 1);
+    EXPECT_EQ(shown.CursorColumn(), 1);
+    EXPECT_EQ(keys.KeysLeft(), 0u) << "type-ahead discarded";
+    EXPECT_FALSE(BreakRequested());
+  }
+}
+
+// A terminal on which a break was typed while the program was busy: it is
+// seen only when the console asks what has arrived.
+struct BreakTypedWhileBusy : ScriptedTerminal {
+  void TakeInArrivedInput() override {
+    ++askedWhatArrived;
+    if (typed) RequestBreak();
+  }
+  bool typed = false;
+  int askedWhatArrived = 0;
+};
+
+TEST_F(ConsoleTest, TheCheckAfterWriteTextLineSeesABreakTypedMeanwhile) {
+  BreakTypedWhileBusy busy;
+  busy.typed = true;
+  {
+    Console reader(busy, ConsoleSettings::Reader());
+    reader.WriteTextLine("ignored");
+    EXPECT_EQ(busy.askedWhatArrived, 0) << "the reader has no break check";
+  }
+  Console appform(busy, ConsoleSettings::Appform());
+  appform.MoveCursor(1, 1);
+  EXPECT_THROW(appform.WriteTextLine("Press Enter"), ProgramEnd);
+  EXPECT_EQ(RowText(busy.Shown(), 1, 1, 11), "Press Enter");
+  EXPECT_EQ(RowText(busy.Shown(), 2, 1, 2), "^C");
+}
+
 TEST_F(ConsoleTest, BreakIsCheckedAfterWriteTextLineOnlyWithTheCheckOn) {
   {
     Console reader(terminal, ConsoleSettings::Reader());

@@ -84,9 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"SecondLfStartsTheNextLine", "a\r\n\nb\r", {{1, "a"}, {4, "\nb"}}},
         FormatCase{"NulInsideALineIsDropped", "a\0b\r\nc"s, {{1, "ab"}, {6, "c"}}},
         FormatCase{"NulBetweenCrAndLf", "a\r\0\nb"s, {{1, "a"}, {5, "b"}}},
-        FormatCase{"NulsBeforeALine", "a\r\n\0\0b"s, {{1, "a"}, {6, "b"}}},
-        FormatCase{"TrailingNulsAreNoLine", "a\r\n\0\0"s, {{1, "a"}}},
-        FormatCase{"OnlyNuls", "\0\0\0"s, {}},
+        FormatCase{"NulsBeforeALine", "a\r\n\0\0b"s, {{1, "a"}, {4, "b"}}},
+        FormatCase{"TrailingNulsBeginALastEmptyLine", "a\r\n\0\0"s, {{1, "a"}, {4, ""}}},
+        FormatCase{"OnlyNulsAreOneEmptyLine", "\0\0\0"s, {{1, ""}}},
+        FormatCase{"NulsThen26AreOneEmptyLine", "\0\0\x1a"
+                                                "b"s,
+                   {{1, ""}}},
+        FormatCase{"NulsAfterALoneCrBeginTheNextLine", "a\r\0b"s, {{1, "a"}, {3, "b"}}},
+        FormatCase{"NulsAfterAFinalLoneCrAreALine", "a\r\0"s, {{1, "a"}, {3, ""}}},
         FormatCase{"Byte26EndsMidLine", "a\r\nb\x1a"
                                         "c\r\n",
                    {{1, "a"}, {4, "b"}}},
@@ -103,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LfCrAcrossBlocks", std::string(511, 'x') + "\n\rq\rz",
                    {{1, std::string(511, 'x') + "\n\rq"}, {516, "z"}}},
         FormatCase{"NulsAcrossBlocks", std::string(510, 'x') + "\r"s + std::string(600, '\0') + "\ny",
-                   {{1, std::string(510, 'x')}, {1113, "y"}}}),
+                   {{1, std::string(510, 'x')}, {1113, "y"}}},
+        FormatCase{"NulsAcrossBlocksWithoutLf", std::string(510, 'x') + "\r"s + std::string(600, '\0') + "y",
+                   {{1, std::string(510, 'x')}, {512, "y"}}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ArticleReader, RepositionReadsFromTheGivenByte) {

@@ -301,7 +301,7 @@ TEST_P(RunMenuParameters, AcceptsOrTakesTheBadParameterPath) {
   MenuScreen screen({Char('\r')});
   screen.console.MoveCursor(3, 1);
   std::vector<std::string> items = {""};
-  for (std::size_t i = 1; i <= c.itemCount; ++i) items.push_back("I" + std::to_string(i));
+  for (std::size_t i = 1; i <= c.itemCount; ++i) items.push_back(std::string("I").append(std::to_string(i)));
   const std::vector<std::string> original = items;
   float choice = 1;
 
@@ -471,8 +471,8 @@ TEST(RunMenu, BarsTooWideForTheRowStartOnTheNextRow) {
   EXPECT_TRUE(model.Untouched(console::CellIndex(5, 60)));
   EXPECT_EQ(TextAt(model, 6, 1, 30), wide);
   EXPECT_EQ(AttributeOf(model, 6, 1, 30), kHighlight);
-  EXPECT_EQ(TextAt(model, 7, 1, 30), "b" + std::string(29, ' '));
-  EXPECT_EQ(TextAt(model, 8, 1, 30), "c" + std::string(29, ' '));
+  EXPECT_EQ(TextAt(model, 7, 1, 30), std::string("b").append(29, ' '));
+  EXPECT_EQ(TextAt(model, 8, 1, 30), std::string("c").append(29, ' '));
   EXPECT_EQ(AttributeOf(model, 8, 1, 30), kNormal);
 }
 

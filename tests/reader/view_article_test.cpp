@@ -41,8 +41,9 @@ std::string DescribePage(const console::ScreenModel& model) {
   int runStart = 0, runEnd = 0, blanks = 0;
   auto flushRun = [&] {
     if (runStart == 0) return;
-    description += (description.empty() ? "" : " ") + std::to_string(runStart);
-    if (runEnd != runStart) description += "-" + std::to_string(runEnd);
+    if (!description.empty()) description += ' ';
+    description += std::to_string(runStart);
+    if (runEnd != runStart) description.append("-").append(std::to_string(runEnd));
     runStart = 0;
   };
   auto flushBlanks = [&] {
@@ -99,7 +100,8 @@ struct ViewerRun {
     std::vector<std::string> pages;
     int presents = 0;
     for (const auto& wait : terminal.Waits()) {
-      pages.push_back((wait.presents > presents ? "*" : "") + DescribePage(wait.shown));
+      pages.push_back(wait.presents > presents ? "*" : "");
+      pages.back() += DescribePage(wait.shown);
       presents = wait.presents;
     }
     return pages;
@@ -165,6 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
                  NumberedLines(2) + "\x1a" + NumberedLines(30),
                  {kEnd, kPgDn, kEsc},
                  {"*1-2 +19", "1-2 +19", "1-2 +19"}},
+        // A byte after the last line end begins a line, even a NUL.
+        WalkCase{"NulAfterTheLastLineEndIsOneMoreLine",
+                 NumberedLines(22) + std::string(1, '\0'),
+                 {kDown, kEsc},
+                 {"*1-21", "*2-22"}},
+        WalkCase{"OnlyNulsAreOneEmptyLine",
+                 std::string(5, '\0'),
+                 {kDown, kPgDn, kEsc},
+                 {"*+21", "+21", "+21"}},
         WalkCase{"LoneCrPagesCorrectly",
                  NumberedLines(50, "\r"),
                  {kPgDn, kDown, kPgDn, kEsc},

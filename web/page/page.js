@@ -71,7 +71,7 @@ const kelvoPage = (() => {
     if (keyNames === 0) keyNames = Module._malloc(128);
     stringToUTF8(key, keyNames, 64);
     stringToUTF8(code, keyNames + 64, 64);
-    return Module._kelvo_translate_key(keyNames, keyNames + 64, modifiers);
+    return Module._kelvo_key_pressed(keyNames, keyNames + 64, modifiers);
   }
 
   // The largest whole number of device pixels per screen pixel that fits.

@@ -1,9 +1,10 @@
 // terminal_appform_run APPFORM FOLDER [--then-break TEXT] LINE...: runs the
 // terminal appform in a pseudo-terminal in FOLDER and types each LINE (UTF-8)
 // followed by Enter, the first at "Press Enter", and then, when asked, TEXT
-// and the break key; waits for the end and prints the exit code.
-// The browser tests (tests/web) compare the web page's download with the "Zendrath.app"
-// it leaves in FOLDER.
+// and the break key once the program has taken the rest; waits for the end
+// and prints the exit code.
+// The browser tests (tests/web) compare the web page's download with the
+// "Zendrath.app" it leaves in FOLDER.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,7 +38,11 @@ int main(int argc, char** argv) {
     session->Type(harness::keys::Enter);
   }
   if (thenBreak != nullptr) {
+    // The break acts the moment it arrives and drops the keys still waiting,
+    // so the lines before it are let in first, as a person typing would.
+    session->WaitForQuiet(200ms, 10s);
     session->Type(thenBreak);
+    session->WaitForQuiet(200ms, 10s);
     session->Type(harness::keys::Break);
   }
   const auto status = session->WaitForExit(20s);
