@@ -1,7 +1,7 @@
 # Front door: `make test` builds everything with warnings as errors and runs
 # every test, then does the same under address + undefined sanitizers, then
 # gives each fuzz target a few seconds, then builds the Debian package and
-# checks it. `make run`, `make appform` and `make install` need only a
+# checks it, then runs the web pages' tests in headless Chromium. `make run`, `make appform` and `make install` need only a
 # compiler and CMake, and build only the programs.
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
@@ -53,7 +53,7 @@ test-asan: deps-build+test
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan fuzz-smoke package-test
+test: test-release test-asan fuzz-smoke package-test test-web
 
 # The Debian package built from a copy of the tree, checked with lintian,
 # unpacked into a scratch root and its reader run there in a pseudo-terminal.
@@ -61,7 +61,7 @@ package-test: build deps-package
 	tests/package/package_test.sh $(BUILD) $(PACKAGE) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD) $(PROGRAMS) $(PACKAGE)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD) $(PROGRAMS) $(PACKAGE) $(WEB_BUILD)
 
 # Fuzzing: libFuzzer targets built with clang under address + undefined
 # sanitizers. `make fuzz` runs each FUZZ_SECONDS; `make fuzz-smoke` a few
@@ -102,3 +102,27 @@ terminal-pictures: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kelvo002 appform
 	cd tools/terminal_pictures && python3 -m unittest -q light_bar_test
 	python3 tools/terminal_pictures/terminal_pictures.py --build $(BUILD)
+
+# The two programs for the browser: WebAssembly built with Debian's
+# emscripten into $(WEB_BUILD)/site, ready for any static host. Its optimiser
+# needs Debian's node modules; the font atlas comes from a native tool.
+# `make test-web` runs the browser tests in headless Chromium, `make
+# bench-web` measures the page (bytes, first screen, memory, idle).
+WEB_BUILD ?= build-web
+DEBIAN_NODE_MODULES ?= /usr/share/nodejs
+WEB_TEST_ENV = KELVO_SITE=$(abspath $(WEB_BUILD))/site KELVO_BUILD=$(abspath $(BUILD))
+
+.PHONY: web test-web bench-web
+
+web: deps-web configure
+	cmake --build $(BUILD) -j $(JOBS) --target make_font_atlas
+	NODE_PATH=$(DEBIAN_NODE_MODULES) emcmake cmake -S web -B $(WEB_BUILD) \
+	  -DKELVO_MAKE_FONT_ATLAS=$(abspath $(BUILD))/tools/font_atlas/make_font_atlas >/dev/null
+	NODE_PATH=$(DEBIAN_NODE_MODULES) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test-web: web
+	cmake --build $(BUILD) -j $(JOBS) --target appform terminal_appform_run
+	@for test in tests/web/*.test.mjs; do echo "== $$test"; $(WEB_TEST_ENV) node $$test || exit 1; done
+
+bench-web: web
+	$(WEB_TEST_ENV) node bench/web/web_bench.mjs

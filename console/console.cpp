@@ -37,7 +37,7 @@ void Console::Close() {
   terminal_.Close(model_);
 }
 
-void Console::Fail(Fault fault, std::source_location where) {
+void Console::Fail(Fault fault, SourceLocation where) {
   if (failureHook_) failureHook_(fault, where);
 }
 
@@ -48,14 +48,14 @@ void Console::ClearWindow() {
   Changed();
 }
 
-void Console::SetColours(std::optional<int> foreground, std::optional<int> background, std::source_location where) {
+void Console::SetColours(std::optional<int> foreground, std::optional<int> background, SourceLocation where) {
   if (foreground && (*foreground < 0 || *foreground > 31)) return Fail(Fault::Foreground, where);
   if (background && (*background < 0 || *background > 15)) return Fail(Fault::Background, where);
   if (foreground) model_.SetForeground(*foreground);
   if (background) model_.SetBackground(*background);
 }
 
-void Console::MoveCursor(std::optional<int> row, std::optional<int> column, std::source_location where) {
+void Console::MoveCursor(std::optional<int> row, std::optional<int> column, SourceLocation where) {
   if (row && !model_.RowValid(*row)) return Fail(Fault::Row, where);
   if (column && (*column < 1 || *column > kColumns)) return Fail(Fault::Column, where);
   if (row) model_.MoveCursorRow(*row);
@@ -68,7 +68,7 @@ void Console::ShowCursor(bool visible) {
   Changed();
 }
 
-void Console::SetScrollWindow(int top, int bottom, std::source_location where) {
+void Console::SetScrollWindow(int top, int bottom, SourceLocation where) {
   if (!model_.SetScrollWindow(top, bottom)) return Fail(Fault::ScrollWindow, where);
   Changed();
 }

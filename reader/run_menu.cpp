@@ -13,7 +13,7 @@
 #include "run_menu.h"
 
 #include <cstddef>
-#include <source_location>
+#include "console/source_location.h"
 
 #include "console/key_codes.h"
 #include "reader_numbers.h"
@@ -29,14 +29,14 @@ constexpr int kMatchBackground = 0;
 
 // The console calls, each failing at the menu's own call place.
 void SetColoursAt(console::Console& console, float foreground, float background,
-                  std::source_location where = std::source_location::current()) {
+                  console::SourceLocation where = console::SourceLocation::current()) {
   const int wholeForeground = ToWholeNumber(foreground, where);
   const int wholeBackground = ToWholeNumber(background, where);
   console.SetColours(wholeForeground, wholeBackground, where);
 }
 
 void MoveCursorAt(console::Console& console, float row, float column,
-                  std::source_location where = std::source_location::current()) {
+                  console::SourceLocation where = console::SourceLocation::current()) {
   const int wholeRow = ToWholeNumber(row, where);
   const int wholeColumn = ToWholeNumber(column, where);
   console.MoveCursor(wholeRow, wholeColumn, where);
@@ -44,7 +44,7 @@ void MoveCursorAt(console::Console& console, float row, float column,
 
 // Slot `number` of the list; an item number is rounded like any other value.
 const std::string& Slot(const std::vector<std::string>& items, float number,
-                        std::source_location where = std::source_location::current()) {
+                        console::SourceLocation where = console::SourceLocation::current()) {
   const int index = ToWholeNumber(number, where);
   if (index < 0 || static_cast<std::size_t>(index) >= items.size()) RaiseRunTimeFailure(kSubscriptOutOfRange, where);
   return items[static_cast<std::size_t>(index)];
@@ -52,7 +52,7 @@ const std::string& Slot(const std::vector<std::string>& items, float number,
 
 // Moves to the row of item `number` and writes it in the colours in force.
 void DrawItem(console::Console& console, const std::vector<std::string>& items, float row, float column, float number,
-              std::source_location where = std::source_location::current()) {
+              console::SourceLocation where = console::SourceLocation::current()) {
   MoveCursorAt(console, row + number - 1.0f, column, where);
   console.WriteText(Slot(items, number, where));
 }

@@ -12,10 +12,11 @@ need() {
 }
 
 need build   cmake g++ make                              # building and running the programs
-need test    libgtest-dev libvterm-dev pkg-config        # unit and end-to-end tests
+need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc  # unit and end-to-end tests, the font atlas
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
 need bench   less                                        # the pager benchmark's peer
 need package debhelper dpkg-dev lintian                  # building and checking the .deb
+need web     emscripten node-acorn chromium              # the web pages and their browser tests
 
 asked=("$@")
 ((${#asked[@]})) || asked=("${needs[@]}")
@@ -29,16 +30,33 @@ for group in "${asked[@]}"; do
   wanted+=("${list[@]}")
 done
 
+web=false
+[[ " ${asked[*]} " == *" web "* ]] && web=true
+
 missing=()
 for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-((${#missing[@]})) || exit 0
-
-echo "installing: ${missing[*]}"
-if [[ $(id -u) -ne 0 ]]; then
-  echo "run as root, or install these packages: ${missing[*]}" >&2
-  exit 1
+# node and npm by command: a machine may have them from another source.
+if $web; then
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
 fi
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "run as root, or install these packages: ${missing[*]}" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The browser tests' npm packages, pinned by tests/package-lock.json.
+tests="$(dirname "$0")/../tests"
+if $web && [[ ! -f $tests/node_modules/.package-lock.json ||
+              $tests/package-lock.json -nt $tests/node_modules/.package-lock.json ]]; then
+  echo "installing the browser tests' npm packages"
+  (cd "$tests" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+fi

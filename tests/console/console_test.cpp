@@ -79,7 +79,7 @@ TEST_F(ConsoleTest, WaitKeyGivesNulForExtendedKeysAndTheBreak) {
 TEST_F(ConsoleTest, OutOfRangeArgumentsReachTheHookWithTheCallSite) {
   Console console(terminal, kReaderLike);
   std::vector<std::pair<Fault, unsigned>> faults;
-  console.SetFailureHook([&](Fault f, std::source_location where) { faults.emplace_back(f, where.line()); });
+  console.SetFailureHook([&](Fault f, console::SourceLocation where) { faults.emplace_back(f, where.line()); });
   const unsigned line = __LINE__ + 1;
   console.MoveCursor(0, 1);
   console.MoveCursor(5, 81);

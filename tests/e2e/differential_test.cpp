@@ -194,7 +194,7 @@ class DifferentialRun {
     console::testing::ScriptedTerminal scripted;
     Console twin(scripted, settings, opened->start);
     int faults = 0;
-    real.SetFailureHook([&](console::Fault, std::source_location) { ++faults; });
+    real.SetFailureHook([&](console::Fault, console::SourceLocation) { ++faults; });
 
     int flushes = 0;
     for (int index = 0; index < kOperations; ++index) {

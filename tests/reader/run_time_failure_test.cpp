@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <source_location>
+#include "console/source_location.h"
 
 #include "console/console.h"
 #include "console/testing/scripted_terminal.h"
@@ -95,7 +95,7 @@ TEST(RunTimeFailure, ConsoleFaultsAreIllegalFunctionCallsAtTheCaller) {
 
   const auto move = BadMove(console, 0);
   EXPECT_EQ(move.number, reader::kIllegalFunctionCall);
-  EXPECT_EQ(move.location.segment, LocationOf(std::source_location::current()).segment) << "located in this file";
+  EXPECT_EQ(move.location.segment, LocationOf(console::SourceLocation::current()).segment) << "located in this file";
   EXPECT_EQ(BadMove(console, 26).location, move.location) << "same call place, same address";
   const auto colours = BadColours(console);
   EXPECT_EQ(colours.number, reader::kIllegalFunctionCall);
