@@ -64,7 +64,7 @@ int main() {
   console::BrowserTerminal terminal;
   appform::RunOutcome outcome;
   {
-    console::Console console(terminal, console::ConsoleSettings::Appform());
+    console::Console console(terminal, appform::kConsoleSettings);
     try {
       outcome = appform::RunApplicationForm(console, settings, std::string(appform::kApplicationFileName));
     } catch (const console::ProgramEnd& end) {

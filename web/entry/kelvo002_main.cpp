@@ -28,7 +28,7 @@ int main() {
   console::BrowserTerminal terminal;
   int exitCode = 0;
   {
-    console::Console console(terminal, console::ConsoleSettings::Reader());
+    console::Console console(terminal, reader::kConsoleSettings);
     reader::RaiseOnConsoleFaults(console);
     try {
       try {
