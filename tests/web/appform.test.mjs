@@ -5,13 +5,12 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  PageSession, fontAtlas, kNativeBuild, kSite, launchBrowser, scratchFolder,
+  PageSession, fontAtlas, kNativeBuild, siteInBrowser, scratchFolder,
 } from '../harness/browser/browser_session.mjs';
 import { modelAttribute, modelRowText, trimRow } from '../harness/browser/screen_text.mjs';
-import { startStaticServer } from '../harness/browser/static_server.mjs';
 
 // Runs the terminal appform with the same lines and returns its file.
 function terminalFile(lines, { breakAfter = null } = {}) {
@@ -24,21 +23,11 @@ function terminalFile(lines, { breakAfter = null } = {}) {
 }
 
 describe('appform in the browser', () => {
-  let browser;
-  let server;
+  const site = siteInBrowser();
   const atlas = fontAtlas();
 
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startStaticServer(kSite);
-  });
-  after(async () => {
-    await server.close();
-    await browser.close();
-  });
-
   async function atTheForm(query = '') {
-    const session = await PageSession.open(browser, `${server.url}appform.html${query}`);
+    const session = await PageSession.open(site.browser, `${site.server.url}appform.html${query}`);
     await session.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');
     await session.press('Enter');
     await session.waitFor((s) => s.waiting && modelRowText(s.model, 2).includes('Alias(s):'), 'the form');
@@ -63,7 +52,7 @@ describe('appform in the browser', () => {
   }
 
   test('"Press Enter", then the form drawn cell for cell with the cursor at the first answer', async () => {
-    const start = await PageSession.open(browser, `${server.url}appform.html`);
+    const start = await PageSession.open(site.browser, `${site.server.url}appform.html`);
     const first = await start.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');
     assert.equal(modelAttribute(first.model, 1, 1), 4, 'red on black');
     assert.equal(await start.canvasDifference(atlas), null);
@@ -86,7 +75,7 @@ describe('appform in the browser', () => {
     const answers = ['Zed', 'Zed Zendrath', '01/02/03', '416', '905', '12 Fern Road', 'Toronto', 'M5V 2T6', 'ON',
       '33.6k', '', 'yes', 'Fernhill BBS', '555-0100', 'X', '', 'é', '', 'x', '', '', 'ü ½ ░', '  done  '];
     const atPressEnter = 'recall me';
-    const session = await PageSession.open(browser, `${server.url}appform.html`);
+    const session = await PageSession.open(site.browser, `${site.server.url}appform.html`);
     await session.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');
     await answer(session, atPressEnter);
     await session.waitFor((s) => s.waiting && modelRowText(s.model, 2).includes('Alias(s):'), 'the form');
@@ -150,7 +139,7 @@ describe('appform in the browser', () => {
   });
 
   test('the settings come from the query, checked as the environment variables are', async () => {
-    const session = await PageSession.open(browser, `${server.url}appform.html?dial=416-555-0199&password=Tr33Fern`);
+    const session = await PageSession.open(site.browser, `${site.server.url}appform.html?dial=416-555-0199&password=Tr33Fern`);
     await session.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');
     for (let i = 0; i < 24; ++i) await session.press('Enter');
     const end = await session.waitFor((s) => s.ended, 'the end of the run');
@@ -163,7 +152,7 @@ describe('appform in the browser', () => {
       { query: '?password=%C3%A9%C3%A9%C3%A9%C3%A9', names: 'password (UploadPassword)' },
     ];
     for (const { query, names } of refused) {
-      const page = await PageSession.open(browser, `${server.url}appform.html${query}`);
+      const page = await PageSession.open(site.browser, `${site.server.url}appform.html${query}`);
       const snapshot = await page.waitFor((s) => s.ended, `the refusal of ${query}`);
       const status = await page.statusLine();
       assert.ok(status.text.includes(names), `${query}: ${status.text}`);

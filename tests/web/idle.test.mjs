@@ -4,28 +4,17 @@
 // it. (A shown cursor blinks, and each blink is a frame the browser draws:
 // `make bench-web` measures that cost.)
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  PageSession, kSite, launchBrowser, processCpuSeconds, rendererPid,
+  PageSession, siteInBrowser, processCpuSeconds, rendererPid,
 } from '../harness/browser/browser_session.mjs';
 import { modelRowText } from '../harness/browser/screen_text.mjs';
-import { startStaticServer } from '../harness/browser/static_server.mjs';
 
 const kSeconds = 5;
 
 describe('idle in the browser', () => {
-  let browser;
-  let server;
-
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startStaticServer(kSite);
-  });
-  after(async () => {
-    await server.close();
-    await browser.close();
-  });
+  const site = siteInBrowser();
 
   const cases = [
     { name: 'the reader at its menu', keys: ['Enter'], shown: (s) => modelRowText(s.model, 19).includes('Exit To DOS') },
@@ -34,13 +23,13 @@ describe('idle in the browser', () => {
   ];
   for (const c of cases) {
     test(`${c.name} uses under 1 % of a core`, async () => {
-      const session = await PageSession.open(browser, server.url);
+      const session = await PageSession.open(site.browser, site.server.url);
       for (const key of c.keys) {
         await session.press(key);
         await session.settle();
       }
       await session.waitFor((s) => s.waiting && c.shown(s), c.name);
-      const pid = await rendererPid(browser, session.page);
+      const pid = await rendererPid(site.browser, session.page);
       await new Promise((resolve) => setTimeout(resolve, 500));  // the spin's aftermath settles
       const start = processCpuSeconds(pid);
       await new Promise((resolve) => setTimeout(resolve, kSeconds * 1000));

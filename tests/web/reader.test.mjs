@@ -5,10 +5,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  PageSession, fontAtlas, kRepository, kSite, launchBrowser, siteCopy,
+  PageSession, fontAtlas, kRepository, siteInBrowser, siteCopy,
 } from '../harness/browser/browser_session.mjs';
 import { fixtureDifference, modelAttribute, modelRowText, readScreenFixture, trimRow } from '../harness/browser/screen_text.mjs';
 import { startStaticServer } from '../harness/browser/static_server.mjs';
@@ -61,28 +61,18 @@ function assertTextLayerShowsTheModel(snapshot) {
 }
 
 describe('the reader in the browser', () => {
-  let browser;
-  let server;
+  const site = siteInBrowser();
   const atlas = fontAtlas();
 
-  before(async () => {
-    browser = await launchBrowser();
-    server = await startStaticServer(kSite);
-  });
-  after(async () => {
-    await server.close();
-    await browser.close();
-  });
-
-  async function atTheMenu(url = server.url) {
-    const session = await PageSession.open(browser, url);
+  async function atTheMenu(url = site.server.url) {
+    const session = await PageSession.open(site.browser, url);
     await session.press('Enter');
     await session.waitFor((s) => s.waiting && highlightedItem(s.model) === 1, 'the menu');
     return session;
   }
 
   test('the connect screen is the golden screen, on the canvas and in the text layer', async () => {
-    const session = await PageSession.open(browser, server.url);
+    const session = await PageSession.open(site.browser, site.server.url);
     const snapshot = await session.settle();
     const fixture = readScreenFixture('connect_screen.txt');
     assert.equal(fixtureDifference(snapshot.model, fixture), null);
@@ -95,7 +85,7 @@ describe('the reader in the browser', () => {
   });
 
   test('the break key does not end the connect screen; Ctrl+C does, as an ordinary key', async () => {
-    const session = await PageSession.open(browser, server.url);
+    const session = await PageSession.open(site.browser, site.server.url);
     await session.press('Backslash', ['Control']);
     await session.press('Cancel', ['Control']);
     const still = await session.settle();

@@ -13,9 +13,12 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
+
+import { startStaticServer } from './static_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const kRepository = path.resolve(here, '../../..');
@@ -45,6 +48,21 @@ export async function launchBrowser() {
     args,
     defaultViewport: { width: 800, height: 600 },
   });
+}
+
+// A browser and the built site on a local host for one suite of tests:
+// started before its first test and closed after its last.
+export function siteInBrowser() {
+  const site = {};
+  before(async () => {
+    site.browser = await launchBrowser();
+    site.server = await startStaticServer(kSite);
+  });
+  after(async () => {
+    await site.server?.close();
+    await site.browser?.close();
+  });
+  return site;
 }
 
 export class PageSession {
