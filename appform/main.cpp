@@ -28,10 +28,7 @@ constexpr command_line::ProgramUsage kUsage{
     "(an existing one is emptied when the form appears). The closing text\n"
     "gives the dial-up number and the upload account, which the variables\n"
     "APPFORM_DIAL_NUMBER and APPFORM_UPLOAD_PASSWORD can change.\n"
-    "Needs a terminal of at least 80 x 25. Keys and exit codes: man appform.\n"
-    "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"};
+    "Needs a terminal of at least 80 x 25. Keys and exit codes: man appform.\n"};
 
 }  // namespace
 

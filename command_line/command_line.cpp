@@ -12,6 +12,12 @@ std::string UsageLines(const ProgramUsage& usage) {
   return text;
 }
 
+// The options every program takes, at the end of its help.
+constexpr std::string_view kOptionLines =
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
 Request Refuse(const ProgramUsage& usage, std::string_view reason, std::string_view argument) {
   Request request;
   request.asked = Asked::Refusal;
@@ -48,7 +54,7 @@ Request ReadCommandLine(const ProgramUsage& usage, const std::vector<std::string
   Request request;
   if (help) {
     request.asked = Asked::Help;
-    request.text = UsageLines(usage) + std::string(usage.description);
+    request.text = UsageLines(usage) + std::string(usage.description) + std::string(kOptionLines);
   } else if (version) {
     request.asked = Asked::Version;
     request.text = std::string(usage.program) + " " + std::string(Version()) + "\n";

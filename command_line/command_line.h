@@ -17,7 +17,7 @@ namespace command_line {
 struct ProgramUsage {
   std::string_view program;      // the name in every message: "kelvo002"
   std::string_view operand;      // "DIRECTORY"; empty when the program takes none
-  std::string_view description;  // the help's text below the usage lines
+  std::string_view description;  // the help's text below the usage lines, above the options
 };
 
 enum class Asked { Run, Help, Version, Refusal };

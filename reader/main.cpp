@@ -27,10 +27,7 @@ constexpr command_line::ProgramUsage kUsage{
     "and a full-screen viewer. The articles are the files kelvo002.001 to\n"
     "kelvo002.004 in DIRECTORY (default: the current directory). The sample\n"
     "issue is in " KELVO_SAMPLE_ISSUE_DIR ".\n"
-    "Needs a terminal of at least 80 x 25. Keys and exit codes: man kelvo002.\n"
-    "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"};
+    "Needs a terminal of at least 80 x 25. Keys and exit codes: man kelvo002.\n"};
 
 }  // namespace
 

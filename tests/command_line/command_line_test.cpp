@@ -10,6 +10,9 @@ namespace {
 
 const ProgramUsage kWithOperand{"kelvo002", "DIRECTORY", "What it does.\n"};
 const ProgramUsage kWithoutOperand{"appform", "", "What it does.\n"};
+// A help: the usage lines, the program's own text, then the options.
+const std::string kHelpBody =
+    "What it does.\n\n  --help     show this help and exit\n  --version  show the version and exit\n";
 
 const std::string kReaderUsage = "Usage: kelvo002 [DIRECTORY]\n       kelvo002 --help | --version\n";
 const std::string kAppformUsage = "Usage: appform\n       appform --help | --version\n";
@@ -32,11 +35,11 @@ TEST(ReadCommandLine, TellsWhatTheArgumentsAskFor) {
       {"a lone dash is an operand", &kWithOperand, {"-"}, Asked::Run, "-", ""},
       {"after -- a dash starts an operand", &kWithOperand, {"--", "-odd"}, Asked::Run, "-odd", ""},
       {"-- alone changes nothing", &kWithoutOperand, {"--"}, Asked::Run, std::nullopt, ""},
-      {"help", &kWithOperand, {"--help"}, Asked::Help, std::nullopt, kReaderUsage + "What it does.\n"},
+      {"help", &kWithOperand, {"--help"}, Asked::Help, std::nullopt, kReaderUsage + kHelpBody},
       {"help without an operand", &kWithoutOperand, {"--help"}, Asked::Help, std::nullopt,
-       kAppformUsage + "What it does.\n"},
+       kAppformUsage + kHelpBody},
       {"help wins over version", &kWithOperand, {"--version", "--help"}, Asked::Help, std::nullopt,
-       kReaderUsage + "What it does.\n"},
+       kReaderUsage + kHelpBody},
       {"version", &kWithoutOperand, {"--version"}, Asked::Version, std::nullopt, "appform "},
       {"an unknown long option", &kWithOperand, {"--verbose"}, Asked::Refusal, std::nullopt,
        "kelvo002: unknown option '--verbose'\n" + kReaderUsage},
