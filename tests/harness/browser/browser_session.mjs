@@ -41,13 +41,17 @@ export async function launchBrowser() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
-  return puppeteer.launch({
+  const profile = scratchFolder('kelvo-chromium');
+  const browser = await puppeteer.launch({
     executablePath: kChromium,
     headless: true,
-    userDataDir: scratchFolder('kelvo-chromium'),
+    userDataDir: profile,
     args,
     defaultViewport: { width: 800, height: 600 },
   });
+  // The profile is the browser's own: gone with it.
+  browser.on('disconnected', () => fs.rmSync(profile, { recursive: true, force: true }));
+  return browser;
 }
 
 // A browser and the built site on a local host for one suite of tests:
