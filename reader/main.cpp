@@ -1,7 +1,9 @@
 // kelvo002: the magazine reader. Takes no arguments and reads no settings;
 // the articles are the files kelvo002.001 to kelvo002.004 in the current
 // directory. Every way out ends with exit code 0, but a terminal that cannot
-// be opened.
+// be opened. The connect screen clears the screen before anything is drawn,
+// so the terminal is not asked where its cursor stands: one round trip less
+// on every connection, and no wait behind a terminal that never answers.
 #include <cstdio>
 #include <string>
 
@@ -15,7 +17,7 @@
 
 int main() {
   std::string error;
-  std::optional<console::OpenedTerminal> opened = console::OpenControllingTerminal(error);
+  std::optional<console::OpenedTerminal> opened = console::OpenControllingTerminal(error, console::StartCursor::NotNeeded);
   if (!opened) {
     std::fprintf(stderr, "kelvo002: %s\n", error.c_str());
     return 1;

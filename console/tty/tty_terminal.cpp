@@ -29,7 +29,7 @@ std::string CursorTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-std::optional<OpenedTerminal> SetUp(int fd, std::string& error) {
+std::optional<OpenedTerminal> SetUp(int fd, std::string& error, StartCursor startCursor) {
   if (!isatty(fd)) {
     close(fd);
     error = "not a terminal";
@@ -42,7 +42,7 @@ std::optional<OpenedTerminal> SetUp(int fd, std::string& error) {
     return std::nullopt;
   }
   auto terminal = std::make_unique<TtyTerminal>(fd, *mode);
-  std::optional<ScreenModel> start = terminal->Start(error);
+  std::optional<ScreenModel> start = terminal->Start(error, startCursor);
   if (!start) return std::nullopt;
   return OpenedTerminal{std::move(terminal), std::move(*start)};
 }
@@ -62,7 +62,7 @@ TtyTerminal::~TtyTerminal() {
   if (wakeWrite_ >= 0) close(wakeWrite_);
 }
 
-std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
+std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor startCursor) {
   closed_ = true;  // nothing to restore until raw mode is on
   const std::optional<TerminalSize> size = SizeOf(fd_);
   if (!size) {
@@ -86,6 +86,16 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
   }
   closed_ = false;
   signalsInstalled_ = InstallSignalHandlers(fd_, mode_, ScreenWriter::Restore(), wakeWrite_);
+
+  if (startCursor == StartCursor::NotNeeded) {
+    if (!WriteAll(ScreenWriter::Begin())) {
+      error = "the terminal does not take output";
+      Abandon();
+      return std::nullopt;
+    }
+    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0);
+    return ScreenModel();
+  }
 
   // Where is the cursor? The answer comes in with whatever is typed.
   if (!WriteAll(ScreenWriter::Begin() + "\x1b[6n")) {
@@ -302,22 +312,22 @@ void TtyTerminal::EndOnHangUp() {
   throw ProgramEnd{kHangUpExitCode};
 }
 
-std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error) {
+std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error, StartCursor startCursor) {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno);
     return std::nullopt;
   }
-  return SetUp(fd, error);
+  return SetUp(fd, error, startCursor);
 }
 
-std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error) {
+std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error, StartCursor startCursor) {
   const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return std::nullopt;
   }
-  return SetUp(own, error);
+  return SetUp(own, error, startCursor);
 }
 
 }  // namespace console
