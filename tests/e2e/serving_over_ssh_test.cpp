@@ -28,6 +28,7 @@
 #include "tests/harness/process_table.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
+#include "tests/harness/served_installation.h"
 #include "tests/harness/ssh_server.h"
 
 namespace {
@@ -75,40 +76,22 @@ class ServedOverSsh : public ::testing::Test {
     if (const std::string why = SshServer::Unavailable(); !why.empty()) {
       GTEST_SKIP() << "no OpenSSH server can run here, so nothing is served over SSH: " << why;
     }
-    // The installation the shipped blocks name, under /usr/local.
-    const fs::path prefix = root_.Path() / "prefix";
-    fs::create_directories(prefix / "bin");
-    fs::create_directories(prefix / "libexec/kelvo002");
-    fs::create_directories(prefix / "share/kelvo002");
-    fs::create_symlink(KELVO002_PATH, prefix / "bin/kelvo002");
-    fs::create_symlink(APPFORM_PATH, prefix / "bin/appform");
-    for (const char* script : {"reader-session", "appform-session"}) {
-      fs::create_symlink(fs::path(SERVE_DIR) / script, prefix / "libexec/kelvo002" / script);
-    }
-    const fs::path issue = prefix / "share/kelvo002/sample-issue";
-    fs::create_directories(issue);
-    std::ofstream(issue / "kelvo002.001", std::ios::binary) << ArticleLines("article one", 40);
-    for (const char* other : {"kelvo002.002", "kelvo002.003", "kelvo002.004"}) {
-      std::ofstream(issue / other, std::ios::binary) << ArticleLines(other, 3);
-    }
-    spool_ = root_.Path() / "spool";
-    fs::create_directories(spool_);
     const fs::path serverFolder = root_.Path() / "sshd";
     fs::create_directories(serverFolder);
-
-    const std::string fragment = ReadFile(fs::path(SERVE_DIR) / "kelvo002-sshd.conf");
-    auto local = [&](std::string body) {
-      body = harness::ReplaceEvery(body, "/usr/local/", prefix.string() + "/");
-      body = harness::ReplaceEvery(body, "/etc/ssh/kelvo002_authorized_keys",
-                                   (serverFolder / "authorized_keys").string());
-      // Short enough to be seen here, long enough for a client to open its
-      // session after logging in.
-      return harness::ReplaceEvery(body, "UnusedConnectionTimeout 30s", "UnusedConnectionTimeout 2s");
+    const harness::ServedInstallation installed = harness::InstallForSsh(
+        root_.Path(), {KELVO002_PATH, APPFORM_PATH, SERVE_DIR, serverFolder / "authorized_keys"});
+    std::ofstream(installed.issue / "kelvo002.001", std::ios::binary) << ArticleLines("article one", 40);
+    for (const char* other : {"kelvo002.002", "kelvo002.003", "kelvo002.004"}) {
+      std::ofstream(installed.issue / other, std::ios::binary) << ArticleLines(other, 3);
+    }
+    spool_ = installed.spool;
+    // Short enough to be seen here, long enough for a client to open its
+    // session after logging in.
+    auto soon = [](const std::string& block) {
+      return harness::ReplaceEvery(block, "UnusedConnectionTimeout 30s", "UnusedConnectionTimeout 2s");
     };
-    const std::string reader = local(harness::MatchBlockBody(fragment, "Match User kelvo"));
-    const std::string appform =
-        harness::ReplaceEvery(local(harness::MatchBlockBody(fragment, "Match User appform")),
-                              "/var/spool/appform", spool_.string());
+    const std::string reader = soon(installed.readerBlock);
+    const std::string appform = soon(installed.appformBlock);
     server_ = std::make_unique<SshServer>(serverFolder, harness::SshServerOptions{{reader, appform}, ""});
   }
 

@@ -65,6 +65,12 @@ std::vector<pid_t> Descendants(pid_t root) {
   return found;
 }
 
+std::optional<pid_t> ParentOf(pid_t pid) {
+  const auto stat = ReadStat(pid);
+  if (!stat) return std::nullopt;
+  return stat->parent;
+}
+
 bool ProcessRunning(pid_t pid) {
   const auto stat = ReadStat(pid);
   return stat && stat->state != 'Z' && stat->state != 'X';

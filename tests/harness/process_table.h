@@ -13,6 +13,9 @@ namespace harness {
 // Every process below `root` (children, their children, ...), not `root`.
 std::vector<pid_t> Descendants(pid_t root);
 
+// The parent of a process; nothing when it is gone.
+std::optional<pid_t> ParentOf(pid_t pid);
+
 // True while the process exists and has not ended: a zombie has ended.
 bool ProcessRunning(pid_t pid);
 
