@@ -74,3 +74,14 @@ PAGER_BENCH_ROUNDS ?= 8
 bench-pager: configure
 	cmake --build $(BUILD) -j $(JOBS) --target pager_bench kelvo002
 	$(BUILD)/bench/pager/pager_bench $(PAGER_BENCH_ROUNDS)
+
+# Many readers at once beside less -S: SESSIONS_PTYS in ptys and
+# SESSIONS_SSH over a loopback OpenSSH server, each in a 16,384-line article.
+SESSIONS_PTYS ?= 1000
+SESSIONS_SSH  ?= 100
+
+.PHONY: bench-sessions
+
+bench-sessions: configure
+	cmake --build $(BUILD) -j $(JOBS) --target sessions_bench kelvo002 appform
+	$(BUILD)/bench/sessions/sessions_bench --ptys $(SESSIONS_PTYS) --ssh $(SESSIONS_SSH)
