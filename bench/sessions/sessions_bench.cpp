@@ -4,19 +4,22 @@
 // each opened into a 16,384-line article; and the same numbers of `less -S`
 // on the same article, in the same run, as the yardstick.
 //
-// For each program and each way in, one after the other (readers in ptys,
-// less in ptys, readers over SSH, less over SSH), the bench
-//  - starts all sessions at once and times until every one shows the
-//    article's first page (the reader: connect screen, a key, the menu,
-//    Enter; less opens it on its start);
+// First in ptys, then over SSH, the two programs' sessions are all open
+// together, so that the idle period and the machine's own noise are the
+// same for both. For each way in, the bench
+//  - starts all of one program's sessions at once (the reader's first, then
+//    less's) and times until every one shows the article's first page (the
+//    reader: connect screen, a key, the menu, Enter; less opens it itself);
 //  - reads the proportional set size of every program process, and over
 //    SSH also of the processes between it and the server's listener (its
 //    connection's two sshd processes), and reports the mean per session;
-//  - sums the processor time all of them use over an idle period;
-//  - sends each session in turn one Down while all are open, and times it
-//    from the key's writing to the last byte of the answer: the answer is
-//    over once the screen shows the page one line further down and no byte
-//    has come for 30 ms (the quiet window is not counted).
+//  - sums the processor time each program's processes use over an idle
+//    period;
+//  - sends each session one Down (or --downs of them), session by session,
+//    a reader's and a less's in turn, each going first every other time,
+//    and times it from the key's writing to the last byte of the answer:
+//    the answer is over once the screen shows the page one line further
+//    down and no byte has come for 30 ms (the quiet window is not counted).
 // Both programs get a clean environment (TERM=xterm-256color, LANG=C.UTF-8,
 // HOME in the bench's folder, LESSHISTFILE=-); less runs as
 // `less -S -X article.txt` on a LF copy of the article.
@@ -35,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -66,6 +70,7 @@ struct Options {
   int ptys = kDefaultPtys;
   int ssh = kDefaultSsh;
   int idleSeconds = kDefaultIdleSeconds;
+  int downs = 1;  // Down keys per session
   bool breakdown = false;
 };
 
@@ -79,7 +84,6 @@ struct Figures {
   long idleMilliseconds = 0;            // all programs together
   long idleMillisecondsWithServer = 0;  // and their connections' processes
   std::vector<double> latencies;        // microseconds, one per session
-  pid_t sample = 0;                     // one program process, for a breakdown
 };
 
 struct Program {
@@ -158,12 +162,10 @@ class SessionsBench {
                   fs::canonical(less).string()};
     pager.open = {{[this](const Crowd& crowd, std::size_t i) { return ShowsPage(crowd, i, article_, 1, 24); }, ""}};
 
-    Figures readerPtys = RunLocal(reader, options_.ptys);
-    Figures lessPtys = RunLocal(pager, options_.ptys);
+    const std::vector<Figures> ptys =
+        RunWay("in ptys", {&reader, &pager}, options_.ptys, [](const Program& program) { return program.launch; }, nullptr);
 
-    std::optional<Figures> readerSsh;
-    std::optional<Figures> lessSsh;
-    std::string sshVersion;
+    std::vector<Figures> ssh;
     if (options_.ssh > 0) {
       if (const std::string why = harness::SshServer::Unavailable(); !why.empty()) {
         throw std::runtime_error("no OpenSSH server can run here: " + why + " (or run with --ssh 0)");
@@ -175,14 +177,21 @@ class SessionsBench {
               (installed.prefix / "bin/kelvo002").string() + " " + issue_.string(),
           "ForceCommand cd " + issue_.string() + " && exec env LANG=C.UTF-8 LESSHISTFILE=- " + less +
               " -S -X article.txt");
-      // All logins begin at once: more than the default ten may be unfinished.
+      // All logins of a program begin at once: more than the default ten
+      // may be unfinished.
       const std::string crowdSize = std::to_string(options_.ssh * 2);
       harness::SshServer server(serverFolder, {{installed.readerBlock, lessBlock},
                                                "MaxStartups " + crowdSize + ":30:" + crowdSize + "\n"});
-      readerSsh = RunOverSsh(reader, options_.ssh, server, 0);
-      lessSsh = RunOverSsh(pager, options_.ssh, server, 1);
+      ssh = RunWay(
+          "over SSH", {&reader, &pager}, options_.ssh,
+          [&](const Program& program) {
+            return bench::Launch{server.Client(&program == &reader ? 0 : 1, {"-tt"}), folder_.string(),
+                                 program.launch.environment};
+          },
+          &server);
     }
-    return Report(readerPtys, lessPtys, readerSsh, lessSsh, less);
+    return Report(ptys[0], ptys[1], ssh.empty() ? std::nullopt : std::optional(ssh[0]),
+                  ssh.empty() ? std::nullopt : std::optional(ssh[1]), less);
   }
 
  private:
@@ -192,7 +201,7 @@ class SessionsBench {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
-    const rlim_t wanted = static_cast<rlim_t>(options_.ptys + 2 * options_.ssh + 64);
+    const rlim_t wanted = static_cast<rlim_t>(2 * std::max(options_.ptys, options_.ssh) + 64);
     if (files.rlim_cur < wanted) {
       throw std::runtime_error("open files limited to " + std::to_string(files.rlim_cur) + ", " +
                                std::to_string(wanted) + " needed: raise it (ulimit -n)");
@@ -201,9 +210,9 @@ class SessionsBench {
     long ptyInUse = 0;
     std::ifstream("/proc/sys/kernel/pty/max") >> ptyMax;
     std::ifstream("/proc/sys/kernel/pty/nr") >> ptyInUse;
-    // The ptys of one program's sessions are open at a time: over SSH two
-    // per session, the client's and the server's.
-    const long needed = std::max(options_.ptys, 2 * options_.ssh) + 16;
+    // Both programs' sessions are open at a time: over SSH two ptys each,
+    // the client's and the server's.
+    const long needed = 2L * std::max(options_.ptys, 2 * options_.ssh) + 16;
     if (ptyMax > 0 && ptyMax - ptyInUse < needed) {
       throw std::runtime_error("only " + std::to_string(ptyMax - ptyInUse) + " ptys free (kernel.pty.max " +
                                std::to_string(ptyMax) + "), " + std::to_string(needed) + " needed");
@@ -226,110 +235,128 @@ class SessionsBench {
     std::ofstream(issue_ / "article.txt", std::ios::binary) << lf;
   }
 
-  // Starts `count` sessions with `launch` and opens each into the article.
-  double OpenAll(Crowd& crowd, const bench::Launch& launch, const Program& program, int count) {
-    const auto started = Clock::now();
-    for (int i = 0; i < count; ++i) crowd.Start(launch, program.open);
-    if (!crowd.RunScripts(600s)) throw std::runtime_error(program.name + ": not every session opened the article");
-    return std::chrono::duration<double>(Clock::now() - started).count();
-  }
-
-  // Each session in turn: one Down, timed to the last byte of its answer.
-  std::vector<double> TimeDown(Crowd& crowd, const Program& program) {
-    std::vector<double> latencies;
-    for (std::size_t i = 0; i < crowd.Size(); ++i) {
-      const std::size_t before = crowd.BytesRead(i);
-      const auto sent = Clock::now();
-      crowd.Type(i, crowd.ApplicationCursorKeys(i) ? "\x1bOB" : "\x1b[B");
-      const bool answered = crowd.PumpUntil(
-          [&] {
-            return crowd.BytesRead(i) > before && Clock::now() - crowd.LastOutput(i) >= kQuiet &&
-                   ShowsPage(crowd, i, article_, 2, program.textRows);
-          },
-          10s);
-      if (!answered) throw std::runtime_error(program.name + ": session " + std::to_string(i) + " did not scroll");
-      latencies.push_back(std::chrono::duration<double, std::micro>(crowd.LastOutput(i) - sent).count());
-    }
-    return latencies;
-  }
-
-  Figures RunLocal(const Program& program, int count) {
-    std::printf("%s: %d in ptys ...\n", program.name.c_str(), count);
-    std::fflush(stdout);
+  // One program's sessions within a crowd.
+  struct Group {
+    const Program* program = nullptr;
+    std::size_t first = 0;
+    std::vector<pid_t> pids;         // the program's processes
+    std::vector<pid_t> connections;  // over SSH: the processes between them and the listener
     Figures figures;
-    figures.sessions = count;
+  };
+
+  // Both programs reached one way, all their sessions open together, so
+  // that the idle period and the machine's own noise are the same for both.
+  // `launch` gives the command that starts a session of a program; `server`
+  // is the SSH server behind them, if any.
+  std::vector<Figures> RunWay(const char* way, const std::vector<const Program*>& programs, int count,
+                              const std::function<bench::Launch(const Program&)>& launch,
+                              const harness::SshServer* server) {
     Crowd crowd;
-    figures.startSeconds = OpenAll(crowd, program.launch, program, count);
+    std::vector<Group> groups;
+    for (const Program* program : programs) {
+      std::printf("%s: %d %s ...\n", program->name.c_str(), count, way);
+      std::fflush(stdout);
+      Group group;
+      group.program = program;
+      group.first = crowd.Size();
+      group.figures.sessions = count;
+      const bench::Launch command = launch(*program);
+      const auto started = Clock::now();
+      for (int i = 0; i < count; ++i) crowd.Start(command, program->open);
+      if (!crowd.RunScripts(600s)) throw std::runtime_error(program->name + ": not every session opened the article");
+      group.figures.startSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+      groups.push_back(std::move(group));
+    }
     crowd.Pump(500ms);
-    std::vector<pid_t> pids;
-    for (std::size_t i = 0; i < crowd.Size(); ++i) pids.push_back(crowd.Pid(i));
-    Measure(crowd, pids, {}, figures);
-    figures.latencies = TimeDown(crowd, program);
+
+    for (Group& group : groups) {
+      if (server == nullptr) {
+        for (int i = 0; i < count; ++i) group.pids.push_back(crowd.Pid(group.first + static_cast<std::size_t>(i)));
+      } else {
+        for (const pid_t pid : server->Sessions()) {
+          if (harness::ProcessExecutable(pid) != group.program->executable) continue;
+          group.pids.push_back(pid);
+          for (const pid_t sshd : ConnectionOf(pid, server->Pid())) group.connections.push_back(sshd);
+        }
+      }
+      if (group.pids.size() != static_cast<std::size_t>(count)) {
+        throw std::runtime_error(group.program->name + ": " + std::to_string(group.pids.size()) +
+                                 " processes running, not " + std::to_string(count));
+      }
+      MeasureMemory(group);
+    }
+
+    std::vector<long> before;
+    std::vector<long> serverBefore;
+    for (const Group& group : groups) {
+      before.push_back(CpuMilliseconds(group.pids));
+      serverBefore.push_back(CpuMilliseconds(group.connections));
+    }
+    crowd.Pump(std::chrono::seconds(options_.idleSeconds));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      Figures& figures = groups[g].figures;
+      figures.idleMilliseconds = CpuMilliseconds(groups[g].pids) - before[g];
+      figures.idleMillisecondsWithServer =
+          figures.idleMilliseconds + CpuMilliseconds(groups[g].connections) - serverBefore[g];
+    }
+
+    // Session by session, the programs in turn, each going first every
+    // other time.
+    for (int round = 1; round <= options_.downs; ++round) {
+      for (int i = 0; i < count; ++i) {
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+          Group& group = groups[(k + static_cast<std::size_t>(i)) % groups.size()];
+          const std::size_t index = group.first + static_cast<std::size_t>(i);
+          group.figures.latencies.push_back(TimeDown(crowd, index, *group.program, 1 + round));
+        }
+      }
+    }
+
+    std::vector<Figures> figures;
+    for (const Group& group : groups) figures.push_back(group.figures);
     return figures;
   }
 
-  Figures RunOverSsh(const Program& program, int count, const harness::SshServer& server, std::size_t block) {
-    std::printf("%s: %d over SSH ...\n", program.name.c_str(), count);
-    std::fflush(stdout);
-    Figures figures;
-    figures.sessions = count;
-    {
-      Crowd crowd;
-      const bench::Launch client{server.Client(block, {"-tt"}), folder_.string(), program.launch.environment};
-      figures.startSeconds = OpenAll(crowd, client, program, count);
-      crowd.Pump(500ms);
-      std::vector<pid_t> pids;
-      std::vector<pid_t> connections;
-      for (const pid_t pid : server.Sessions()) {
-        if (harness::ProcessExecutable(pid) != program.executable) continue;
-        pids.push_back(pid);
-        for (const pid_t sshd : ConnectionOf(pid, server.Pid())) connections.push_back(sshd);
-      }
-      if (pids.size() != static_cast<std::size_t>(count)) {
-        throw std::runtime_error(program.name + ": " + std::to_string(pids.size()) + " running on the server, not " +
-                                 std::to_string(count));
-      }
-      Measure(crowd, pids, connections, figures);
-      figures.latencies = TimeDown(crowd, program);
-    }
-    // The clients hung up: their sessions end on the server.
-    for (const auto until = Clock::now() + 10s; Clock::now() < until && !server.Sessions().empty();) {
-      std::this_thread::sleep_for(10ms);
-    }
-    return figures;
+  // One Down in session `index`, which then shows the page from line `top`:
+  // microseconds from the key to the last byte of the answer.
+  double TimeDown(Crowd& crowd, std::size_t index, const Program& program, int top) {
+    const std::size_t before = crowd.BytesRead(index);
+    const auto sent = Clock::now();
+    crowd.Type(index, crowd.ApplicationCursorKeys(index) ? "\x1bOB" : "\x1b[B");
+    const bool answered = crowd.PumpUntil(
+        [&] {
+          return crowd.BytesRead(index) > before && Clock::now() - crowd.LastOutput(index) >= kQuiet &&
+                 ShowsPage(crowd, index, article_, top, program.textRows);
+        },
+        10s);
+    if (!answered) throw std::runtime_error(program.name + ": a session did not show line " + std::to_string(top));
+    return std::chrono::duration<double, std::micro>(crowd.LastOutput(index) - sent).count();
   }
 
-  // Memory of each program and its connection, then the processor time they
-  // all use while idle.
-  void Measure(Crowd& crowd, const std::vector<pid_t>& pids, const std::vector<pid_t>& connections, Figures& figures) {
+  void MeasureMemory(Group& group) {
     double pss = 0;
     double anonymous = 0;
     double server = 0;
-    for (const pid_t pid : pids) {
+    for (const pid_t pid : group.pids) {
       const auto memory = bench::ReadMemory(pid);
       if (!memory) throw std::runtime_error("process " + std::to_string(pid) + " is gone");
       pss += static_cast<double>(memory->pss);
       anonymous += static_cast<double>(memory->pssAnonymous);
     }
-    for (const pid_t pid : connections) {
+    for (const pid_t pid : group.connections) {
       if (const auto memory = bench::ReadMemory(pid)) server += static_cast<double>(memory->pss);
     }
-    const auto sessions = static_cast<double>(pids.size());
-    figures.pss = pss / sessions;
-    figures.pssAnonymous = anonymous / sessions;
-    figures.pssWithServer = (pss + server) / sessions;
-    figures.sample = pids.front();
-    if (options_.breakdown) PrintBreakdown(pids.front());
-
-    const long before = CpuMilliseconds(pids);
-    const long serverBefore = CpuMilliseconds(connections);
-    crowd.Pump(std::chrono::seconds(options_.idleSeconds));
-    figures.idleMilliseconds = CpuMilliseconds(pids) - before;
-    figures.idleMillisecondsWithServer = figures.idleMilliseconds + CpuMilliseconds(connections) - serverBefore;
+    const auto sessions = static_cast<double>(group.pids.size());
+    group.figures.pss = pss / sessions;
+    group.figures.pssAnonymous = anonymous / sessions;
+    group.figures.pssWithServer = (pss + server) / sessions;
+    if (options_.breakdown) {
+      std::printf("  %s: where one process's memory goes (PSS kB, of it its own):\n", group.program->name.c_str());
+      PrintBreakdown(group.pids.front());
+    }
   }
 
   static void PrintBreakdown(pid_t pid) {
-    std::printf("  where one process's memory goes (PSS kB, of it its own):\n");
     for (const bench::MappingShare& share : bench::MemoryByMapping(pid)) {
       if (share.pss == 0) continue;
       std::printf("  %7ld %7ld  %s\n", share.pss, share.anonymous, share.name.c_str());
@@ -407,6 +434,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     if (argument == "--ptys" && number(options.ptys)) continue;
     if (argument == "--ssh" && number(options.ssh)) continue;
     if (argument == "--idle-seconds" && number(options.idleSeconds)) continue;
+    if (argument == "--downs" && number(options.downs) && options.downs >= 1 && options.downs <= 100) continue;
     if (argument == "--breakdown") {
       options.breakdown = true;
       continue;
@@ -422,7 +450,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: sessions_bench [--ptys N] [--ssh M] [--idle-seconds S] [--breakdown]\n");
+    std::fprintf(stderr, "usage: sessions_bench [--ptys N] [--ssh M] [--idle-seconds S] [--downs K] [--breakdown]\n");
     return 2;
   }
   char folderTemplate[] = "/tmp/sessions_bench.XXXXXX";
