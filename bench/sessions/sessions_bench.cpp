@@ -15,11 +15,12 @@
 //    connection's two sshd processes), and reports the mean per session;
 //  - sums the processor time each program's processes use over an idle
 //    period;
-//  - sends each session one Down (or --downs of them), session by session,
-//    a reader's and a less's in turn, each going first every other time,
-//    and times it from the key's writing to the last byte of the answer:
-//    the answer is over once the screen shows the page one line further
-//    down and no byte has come for 30 ms (the quiet window is not counted).
+//  - sends each session a Down, session by session, a reader's and a
+//    less's in turn, each going first every other time, round after round
+//    until each program has taken --samples of them (1000), and times each
+//    from the key's writing to the last byte of the answer: the answer is
+//    over once the screen shows the page one line further down and no byte
+//    has come for 30 ms (the quiet window is not counted).
 // Both programs get a clean environment (TERM=xterm-256color, LANG=C.UTF-8,
 // HOME in the bench's folder, LESSHISTFILE=-); less runs as
 // `less -S -X article.txt` on a LF copy of the article.
@@ -70,7 +71,7 @@ struct Options {
   int ptys = kDefaultPtys;
   int ssh = kDefaultSsh;
   int idleSeconds = kDefaultIdleSeconds;
-  int downs = 1;  // Down keys per session
+  int samples = 1000;  // Down keys per program and way, at the least
   bool breakdown = false;
 };
 
@@ -109,6 +110,12 @@ double Percentile(std::vector<double> values, double fraction) {
   // Nearest rank.
   const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
   return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+double ShareOver(const std::vector<double>& values, double limit) {
+  if (values.empty()) return 0;
+  const auto over = std::count_if(values.begin(), values.end(), [limit](double value) { return value > limit; });
+  return 100.0 * static_cast<double>(over) / static_cast<double>(values.size());
 }
 
 long CpuMilliseconds(const std::vector<pid_t>& pids) {
@@ -301,8 +308,9 @@ class SessionsBench {
     }
 
     // Session by session, the programs in turn, each going first every
-    // other time.
-    for (int round = 1; round <= options_.downs; ++round) {
+    // other time; as many rounds as it takes to time `samples` keys of each.
+    const int rounds = std::max(1, (options_.samples + count - 1) / count);
+    for (int round = 1; round <= rounds; ++round) {
       for (int i = 0; i < count; ++i) {
         for (std::size_t k = 0; k < groups.size(); ++k) {
           Group& group = groups[(k + static_cast<std::size_t>(i)) % groups.size()];
@@ -379,7 +387,7 @@ class SessionsBench {
       std::printf("%-40s %12s %12s %7s\n", what, a, b, ratio);
     };
     auto block = [&](const char* title, const Figures& ours, const Figures& theirs, bool server) {
-      std::printf("%s (%d sessions each)\n", title, ours.sessions);
+      std::printf("%s (%d sessions each, %zu Down keys each)\n", title, ours.sessions, ours.latencies.size());
       row("  start all, s", ours.startSeconds, theirs.startSeconds, "%.2f");
       row("  PSS per session, kB", ours.pss, theirs.pss, "%.0f");
       row("    of it the process's own (anonymous)", ours.pssAnonymous, theirs.pssAnonymous, "%.0f");
@@ -391,7 +399,10 @@ class SessionsBench {
             static_cast<double>(theirs.idleMillisecondsWithServer), "%.0f");
       }
       row("  Down p50, us", Percentile(ours.latencies, 0.5), Percentile(theirs.latencies, 0.5), "%.0f");
+      row("  Down p90, us", Percentile(ours.latencies, 0.9), Percentile(theirs.latencies, 0.9), "%.0f");
       row("  Down p99, us", Percentile(ours.latencies, 0.99), Percentile(theirs.latencies, 0.99), "%.0f");
+      row("  Down p99.9, us", Percentile(ours.latencies, 0.999), Percentile(theirs.latencies, 0.999), "%.0f");
+      row("  Down keys over 1 ms, %", ShareOver(ours.latencies, 1000), ShareOver(theirs.latencies, 1000), "%.1f");
     };
     block("in ptys", readerPtys, lessPtys, false);
     if (readerSsh && lessSsh) block("over SSH", *readerSsh, *lessSsh, true);
@@ -434,7 +445,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     if (argument == "--ptys" && number(options.ptys)) continue;
     if (argument == "--ssh" && number(options.ssh)) continue;
     if (argument == "--idle-seconds" && number(options.idleSeconds)) continue;
-    if (argument == "--downs" && number(options.downs) && options.downs >= 1 && options.downs <= 100) continue;
+    if (argument == "--samples" && number(options.samples)) continue;
     if (argument == "--breakdown") {
       options.breakdown = true;
       continue;
@@ -450,7 +461,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: sessions_bench [--ptys N] [--ssh M] [--idle-seconds S] [--downs K] [--breakdown]\n");
+    std::fprintf(stderr, "usage: sessions_bench [--ptys N] [--ssh M] [--idle-seconds S] [--samples K] [--breakdown]\n");
     return 2;
   }
   char folderTemplate[] = "/tmp/sessions_bench.XXXXXX";
