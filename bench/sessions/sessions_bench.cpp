@@ -84,7 +84,8 @@ struct Figures {
   double pssWithServer = 0;  // kB per session, the program and its connection's processes
   long idleMilliseconds = 0;            // all programs together
   long idleMillisecondsWithServer = 0;  // and their connections' processes
-  std::vector<double> latencies;        // microseconds, one per session
+  std::vector<double> latencies;        // microseconds, key to the answer's last byte, one per key
+  std::vector<double> firstBytes;       // microseconds, key to the answer's first byte
 };
 
 struct Program {
@@ -315,7 +316,9 @@ class SessionsBench {
         for (std::size_t k = 0; k < groups.size(); ++k) {
           Group& group = groups[(k + static_cast<std::size_t>(i)) % groups.size()];
           const std::size_t index = group.first + static_cast<std::size_t>(i);
-          group.figures.latencies.push_back(TimeDown(crowd, index, *group.program, 1 + round));
+          const auto [first, last] = TimeDown(crowd, index, *group.program, 1 + round);
+          group.figures.firstBytes.push_back(first);
+          group.figures.latencies.push_back(last);
         }
       }
     }
@@ -326,19 +329,23 @@ class SessionsBench {
   }
 
   // One Down in session `index`, which then shows the page from line `top`:
-  // microseconds from the key to the last byte of the answer.
-  double TimeDown(Crowd& crowd, std::size_t index, const Program& program, int top) {
+  // microseconds from the key to the first and to the last byte of the
+  // answer.
+  std::pair<double, double> TimeDown(Crowd& crowd, std::size_t index, const Program& program, int top) {
     const std::size_t before = crowd.BytesRead(index);
     const auto sent = Clock::now();
+    std::optional<Clock::time_point> first;
     crowd.Type(index, crowd.ApplicationCursorKeys(index) ? "\x1bOB" : "\x1b[B");
     const bool answered = crowd.PumpUntil(
         [&] {
-          return crowd.BytesRead(index) > before && Clock::now() - crowd.LastOutput(index) >= kQuiet &&
-                 ShowsPage(crowd, index, article_, top, program.textRows);
+          if (crowd.BytesRead(index) == before) return false;
+          if (!first) first = crowd.LastOutput(index);
+          return Clock::now() - crowd.LastOutput(index) >= kQuiet && ShowsPage(crowd, index, article_, top, program.textRows);
         },
         10s);
     if (!answered) throw std::runtime_error(program.name + ": a session did not show line " + std::to_string(top));
-    return std::chrono::duration<double, std::micro>(crowd.LastOutput(index) - sent).count();
+    const auto micro = [&](Clock::time_point when) { return std::chrono::duration<double, std::micro>(when - sent).count(); };
+    return {micro(*first), micro(crowd.LastOutput(index))};
   }
 
   void MeasureMemory(Group& group) {
@@ -403,6 +410,8 @@ class SessionsBench {
       row("  Down p99, us", Percentile(ours.latencies, 0.99), Percentile(theirs.latencies, 0.99), "%.0f");
       row("  Down p99.9, us", Percentile(ours.latencies, 0.999), Percentile(theirs.latencies, 0.999), "%.0f");
       row("  Down keys over 1 ms, %", ShareOver(ours.latencies, 1000), ShareOver(theirs.latencies, 1000), "%.1f");
+      row("  Down p99 to the first byte, us", Percentile(ours.firstBytes, 0.99), Percentile(theirs.firstBytes, 0.99),
+          "%.0f");
     };
     block("in ptys", readerPtys, lessPtys, false);
     if (readerSsh && lessSsh) block("over SSH", *readerSsh, *lessSsh, true);
