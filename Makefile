@@ -1,49 +1,67 @@
 # Front door: `make test` builds everything with warnings as errors and runs
 # every test, then does the same under address + undefined sanitizers, then
-# gives each fuzz target a few seconds.
-JOBS   ?= $(shell nproc)
-BUILD  ?= build
-ASAN   ?= build-asan
+# gives each fuzz target a few seconds, then builds the Debian package and
+# checks it, then runs the web pages' tests in headless Chromium. `make run`, `make appform` and `make install` need only a
+# compiler and CMake, and build only the programs.
+JOBS     ?= $(shell nproc)
+BUILD    ?= build
+ASAN     ?= build-asan
+PROGRAMS ?= build-programs
+PACKAGE  ?= build-package
+PREFIX   ?= /usr/local
 
-.PHONY: all deps configure build test test-release test-asan run appform install clean
+.PHONY: all deps configure build programs test test-release test-asan run appform install package-test clean
 
 all: build
 
+# What a task needs installed: tools/install-deps.sh names the packages.
 deps:
 	@bash tools/install-deps.sh
+deps-%:
+	@bash tools/install-deps.sh $(subst +, ,$*)
 
-configure: deps
+configure: deps-build+test
 	cmake -S . -B $(BUILD) -DKELVO_WERROR=ON >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The programs alone, optimised: for running and installing. Quiet, so that
+# the screen comes up on a clean terminal; errors and warnings still show.
+programs: deps-build
+	@cmake -S . -B $(PROGRAMS) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(PROGRAMS) -j $(JOBS) >/dev/null
+
 # The reader on the bundled sample issue.
-run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target kelvo002
-	cd sample-issue && ../$(BUILD)/reader/kelvo002
+run: programs
+	@$(PROGRAMS)/reader/kelvo002 sample-issue
 
 # The application form, writing its file into a scratch folder.
-appform: configure
-	cmake --build $(BUILD) -j $(JOBS) --target appform
-	mkdir -p scratch/appform && cd scratch/appform && ../../$(BUILD)/appform/appform
+appform: programs
+	@mkdir -p scratch/appform && cd scratch/appform && ../../$(PROGRAMS)/appform/appform
 
-PREFIX ?= /usr/local
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Stripped programs, man pages and the sample issue under PREFIX (and DESTDIR).
+install: programs
+	cmake --install $(PROGRAMS) --strip
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-asan: deps
+test-asan: deps-build+test
 	cmake -S . -B $(ASAN) -DKELVO_WERROR=ON -DKELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan fuzz-smoke
+test: test-release test-asan fuzz-smoke package-test test-web
+
+# The Debian package built from a copy of the tree, checked with lintian,
+# unpacked into a scratch root and its reader run there in a pseudo-terminal.
+package-test: build deps-package
+	tests/package/package_test.sh $(BUILD) $(PACKAGE) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD) $(PROGRAMS) $(PACKAGE) $(WEB_BUILD)
 
 # Fuzzing: libFuzzer targets built with clang under address + undefined
 # sanitizers. `make fuzz` runs each FUZZ_SECONDS; `make fuzz-smoke` a few
@@ -54,7 +72,7 @@ FUZZ_SMOKE_SECONDS ?= 5
 
 .PHONY: fuzz-build fuzz fuzz-smoke
 
-fuzz-build: deps
+fuzz-build: deps-fuzz
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
@@ -71,9 +89,43 @@ PAGER_BENCH_ROUNDS ?= 8
 
 .PHONY: bench-pager
 
-bench-pager: configure
+bench-pager: configure deps-bench
 	cmake --build $(BUILD) -j $(JOBS) --target pager_bench kelvo002
 	$(BUILD)/bench/pager/pager_bench $(PAGER_BENCH_ROUNDS)
+
+# The reader's menu in eight real terminals under Xvfb, driven by real keys:
+# shots of the light bar on items 1 and 3, its colours and their contrast.
+# Needs the terminals installed; not part of `make test`.
+.PHONY: terminal-pictures
+
+terminal-pictures: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kelvo002 appform
+	cd tools/terminal_pictures && python3 -m unittest -q light_bar_test
+	python3 tools/terminal_pictures/terminal_pictures.py --build $(BUILD)
+
+# The two programs for the browser: WebAssembly built with Debian's
+# emscripten into $(WEB_BUILD)/site, ready for any static host. Its optimiser
+# needs Debian's node modules; the font atlas comes from a native tool.
+# `make test-web` runs the browser tests in headless Chromium, `make
+# bench-web` measures the page (bytes, first screen, memory, idle).
+WEB_BUILD ?= build-web
+DEBIAN_NODE_MODULES ?= /usr/share/nodejs
+WEB_TEST_ENV = KELVO_SITE=$(abspath $(WEB_BUILD))/site KELVO_BUILD=$(abspath $(BUILD))
+
+.PHONY: web test-web bench-web
+
+web: deps-web configure
+	cmake --build $(BUILD) -j $(JOBS) --target make_font_atlas
+	NODE_PATH=$(DEBIAN_NODE_MODULES) emcmake cmake -S web -B $(WEB_BUILD) \
+	  -DKELVO_MAKE_FONT_ATLAS=$(abspath $(BUILD))/tools/font_atlas/make_font_atlas >/dev/null
+	NODE_PATH=$(DEBIAN_NODE_MODULES) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test-web: web
+	cmake --build $(BUILD) -j $(JOBS) --target appform terminal_appform_run
+	@for test in tests/web/*.test.mjs; do echo "== $$test"; $(WEB_TEST_ENV) node $$test || exit 1; done
+
+bench-web: web
+	$(WEB_TEST_ENV) node bench/web/web_bench.mjs
 
 # Many readers at once beside less -S: SESSIONS_PTYS in ptys and
 # SESSIONS_SSH over a loopback OpenSSH server, each in a 16,384-line article.
@@ -82,6 +134,6 @@ SESSIONS_SSH  ?= 100
 
 .PHONY: bench-sessions
 
-bench-sessions: configure
+bench-sessions: configure deps-bench
 	cmake --build $(BUILD) -j $(JOBS) --target sessions_bench kelvo002 appform
 	$(BUILD)/bench/sessions/sessions_bench --ptys $(SESSIONS_PTYS) --ssh $(SESSIONS_SSH)

@@ -1,3 +1,17 @@
+// RunApplicationForm, step by step:
+//  1. the console, opened by the caller with appform's settings;
+//  2. red on black for everything written and echoed;
+//  3. "Press Enter" at the cursor where the program started;
+//  4. one line read and thrown away;
+//  5. the form picture, all at once;
+//  6. the application file created (an earlier one emptied);
+//  7. for each of the 23 answer places: 7.1 the cursor there, 7.2 the answer
+//     read, 7.3 the answer and its line end written to the file;
+//  8. the file closed;
+//  9. the screen cleared;
+// 10. the four lines of the closing text;
+// 11. the end, with the cursor below the closing text.
+//
 // The run is one straight sequence. Each file step is followed by its check,
 // which ends the run with the failure number and that check's location; the
 // console steps (the "Press Enter" line, the line reads, the closing lines)

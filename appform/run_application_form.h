@@ -8,6 +8,11 @@
 
 namespace appform {
 
+// The console as appform opens it: the whole screen as the scroll window,
+// the cursor shown, the break key ending the run.
+inline constexpr console::ConsoleSettings kConsoleSettings{
+    .windowTop = 1, .windowBottom = 25, .cursorVisible = true, .breakCheck = true};
+
 struct RunOutcome {
   int exitCode = 0;           // 0, or the failure number
   std::string failureReport;  // the report line for standard output; empty after a complete run

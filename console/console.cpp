@@ -37,7 +37,7 @@ void Console::Close() {
   terminal_.Close(model_);
 }
 
-void Console::Fail(Fault fault, std::source_location where) {
+void Console::Fail(Fault fault, SourceLocation where) {
   if (failureHook_) failureHook_(fault, where);
 }
 
@@ -48,14 +48,14 @@ void Console::ClearWindow() {
   Changed();
 }
 
-void Console::SetColours(std::optional<int> foreground, std::optional<int> background, std::source_location where) {
+void Console::SetColours(std::optional<int> foreground, std::optional<int> background, SourceLocation where) {
   if (foreground && (*foreground < 0 || *foreground > 31)) return Fail(Fault::Foreground, where);
   if (background && (*background < 0 || *background > 15)) return Fail(Fault::Background, where);
   if (foreground) model_.SetForeground(*foreground);
   if (background) model_.SetBackground(*background);
 }
 
-void Console::MoveCursor(std::optional<int> row, std::optional<int> column, std::source_location where) {
+void Console::MoveCursor(std::optional<int> row, std::optional<int> column, SourceLocation where) {
   if (row && !model_.RowValid(*row)) return Fail(Fault::Row, where);
   if (column && (*column < 1 || *column > kColumns)) return Fail(Fault::Column, where);
   if (row) model_.MoveCursorRow(*row);
@@ -68,7 +68,7 @@ void Console::ShowCursor(bool visible) {
   Changed();
 }
 
-void Console::SetScrollWindow(int top, int bottom, std::source_location where) {
+void Console::SetScrollWindow(int top, int bottom, SourceLocation where) {
   if (!model_.SetScrollWindow(top, bottom)) return Fail(Fault::ScrollWindow, where);
   Changed();
 }
@@ -102,9 +102,7 @@ void Console::Present() {
 
 TerminalInput Console::NextInput(std::chrono::milliseconds timeout) {
   if (dirty_) Present();
-  TerminalInput input = terminal_.Read(timeout);
-  if (input.kind == TerminalInput::Kind::Break) RequestBreak();
-  return input;
+  return terminal_.Read(timeout);
 }
 
 std::string Console::PollKey() {
@@ -157,7 +155,11 @@ std::string Console::ReadLineEcho() {
 void Console::DiscardTypeAhead() { terminal_.DiscardTypeAhead(); }
 
 void Console::BreakCheck() {
-  if (!settings_.breakCheck || !BreakRequested()) return;
+  if (!settings_.breakCheck) return;
+  // A break typed while the program was busy has reached the terminal but
+  // may not have been read yet; it counts from the moment it arrived.
+  terminal_.TakeInArrivedInput();
+  if (!BreakRequested()) return;
   EndWithBreak();
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <source_location>
+#include "console/source_location.h"
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,16 +21,13 @@ enum class Fault { Row, Column, Foreground, Background, ScrollWindow };
 
 // Called for an out-of-range argument, with the call site of the operation.
 // A hook that returns lets the call do nothing.
-using FailureHook = std::function<void(Fault, std::source_location)>;
+using FailureHook = std::function<void(Fault, SourceLocation)>;
 
 struct ConsoleSettings {
   int windowTop = 1;
   int windowBottom = kRows;
   bool cursorVisible = true;
   bool breakCheck = false;
-
-  static ConsoleSettings Reader() { return {1, 24, false, false}; }
-  static ConsoleSettings Appform() { return {1, 25, true, true}; }
 };
 
 class Console {
@@ -45,11 +42,11 @@ class Console {
 
   void ClearWindow();
   void SetColours(std::optional<int> foreground, std::optional<int> background,
-                  std::source_location where = std::source_location::current());
+                  SourceLocation where = SourceLocation::current());
   void MoveCursor(std::optional<int> row, std::optional<int> column,
-                  std::source_location where = std::source_location::current());
+                  SourceLocation where = SourceLocation::current());
   void ShowCursor(bool visible);
-  void SetScrollWindow(int top, int bottom, std::source_location where = std::source_location::current());
+  void SetScrollWindow(int top, int bottom, SourceLocation where = SourceLocation::current());
   void WriteText(std::string_view text);
   void WriteTextLine(std::string_view text);
   std::string PollKey();
@@ -72,7 +69,7 @@ class Console {
   const ScreenModel& Model() const { return model_; }
 
  private:
-  void Fail(Fault fault, std::source_location where);
+  void Fail(Fault fault, SourceLocation where);
   void BreakCheck();
   [[noreturn]] void EndWithBreak();
   TerminalInput NextInput(std::chrono::milliseconds timeout);

@@ -12,7 +12,8 @@ struct TerminalInput {
   enum class Kind {
     None,   // nothing arrived within the timeout
     Key,    // `key` holds a key string of 1 or 2 bytes
-    Break,  // the break key (or an interrupt signal)
+    Break,  // the break key (or an interrupt signal); the terminal set the
+            // break request when it arrived, whatever was queued before it
   };
   Kind kind = Kind::None;
   std::string key;
@@ -31,6 +32,11 @@ class Terminal {
   // Next input; waits at most `timeout` (zero: does not wait; negative: waits
   // as long as it takes). Waiting blocks in the kernel.
   virtual TerminalInput Read(std::chrono::milliseconds timeout) = 0;
+
+  // Takes in, without waiting, whatever input has already arrived, so that a
+  // break key among it sets the break request now; keys stay queued in
+  // order for later Reads.
+  virtual void TakeInArrivedInput() = 0;
 
   // Drops every key typed ahead.
   virtual void DiscardTypeAhead() = 0;

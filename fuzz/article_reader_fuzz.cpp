@@ -3,7 +3,8 @@
 // and the file shrinking under an open reader. Checked against the format:
 // a line holds no NUL and no byte 26; a CR in a line directly follows a LF;
 // between two recorded starts the file holds the line, NUL bytes and a CR or
-// CR LF line end, nothing else; the article ends at the file's end or a 26;
+// CR LF line end, nothing else; the article ends where the file ends or a
+// 26 stands, right after the last line (trailing NULs make one more line);
 // a recorded start read again gives the same line; positions below 1 are
 // "Bad record number"; a line too long for the text memory is "Out of
 // string space", and nothing else fails.
@@ -99,10 +100,9 @@ void CheckAgainstFile(const std::string& bytes, const std::vector<Line>& lines, 
     FUZZ_REQUIRE(end == "\r" || end == "\r\n" || (last && end.empty()));
   }
   if (!complete) return;
-  // What follows the last line: the file's end or a 26, NULs aside.
+  // What follows the last line: the file's end or a 26, directly.
   const auto endOffset = std::min(bytes.size(), static_cast<std::size_t>(endPosition - 1));
-  const std::string rest = WithoutNuls(std::string_view(bytes).substr(endOffset));
-  FUZZ_REQUIRE(rest.empty() || rest[0] == '\x1a');
+  FUZZ_REQUIRE(endOffset == bytes.size() || bytes[endOffset] == '\x1a');
 }
 
 }  // namespace

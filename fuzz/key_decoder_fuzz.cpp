@@ -1,6 +1,6 @@
 // The key decoder on any bytes, cut into any pieces, with the Esc timeout
 // expiring at any moment. Every input it yields has an allowed form: a key
-// string of one byte (1-255, never LF, DEL or the break byte), or NUL and a
+// string of one byte (1-255, never DEL or the break byte), or NUL and a
 // scan code the PC keyboard has (cursor keys, Home, End, PgUp, PgDn, Ins,
 // Del, F1-F10, Alt+letter, Ctrl+@); a break with no key; a cursor report.
 // Plain ASCII typed in the ground state comes out as itself, and a cursor
@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/tty/key_decoder.h"
 #include "fuzz_check.h"
 
@@ -36,7 +37,7 @@ void CheckForm(const DecodedInput& input) {
     case DecodedInput::Kind::Key:
       if (input.key.size() == 1) {
         const auto code = static_cast<unsigned char>(input.key[0]);
-        FUZZ_REQUIRE(code != 0 && code != 10 && code != 28 && code != 127);
+        FUZZ_REQUIRE(code != 0 && code != 28 && code != 127);
       } else {
         FUZZ_REQUIRE(input.key.size() == 2 && input.key[0] == '\0');
         FUZZ_REQUIRE(AllowedScanCodes().count(static_cast<unsigned char>(input.key[1])) == 1);
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   out.clear();
   decoder.Feed("\x1b[A", out);
   CheckAll(out);
-  FUZZ_REQUIRE(!out.empty() && out.back().key == std::string("\0\x48", 2));
+  FUZZ_REQUIRE(!out.empty() && out.back().key == console::key::kUp);
   FUZZ_REQUIRE(!decoder.HoldingPartial());
   return 0;
 }

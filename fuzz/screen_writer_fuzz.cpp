@@ -1,86 +1,39 @@
 // The renderer: random model states, reached by random operations, rendered
-// flush after flush into a terminal emulator (libvterm) that starts out
-// holding the user's earlier output. After every flush the emulator must
-// show each cell the program touched exactly as the model has it (glyph,
-// colours, blink, nothing else), each cell it never touched as the earlier
-// output (moved by the model's scrolls), the cursor where the model has it
-// (column 80 for 81) and shown or hidden alike, one bell when beeps were
+// flush after flush into the terminal emulator, which starts out holding the
+// user's earlier output. After every flush the emulator must show each cell
+// the program touched exactly as the model has it (glyph, colours, blink,
+// nothing else), each cell it never touched as the earlier output (moved by
+// the model's scrolls), the cursor shown or hidden alike and, while shown,
+// where the model has it (column 80 for 81); one bell when beeps were
 // pending, nothing outside the top-left 80 x 25 changed, nothing sent again
-// for a state already shown; and the bytes must hold only what the writer composes.
+// for a state already shown; and the bytes must hold only what the encoder
+// composes. When the terminal is given back the cursor is shown at the
+// model's cursor.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/output/screen_writer.h"
+#include "console/output/terminal_encoder.h"
 #include "fuzz_check.h"
 #include "model_driver.h"
-#include "writer_repertoire.h"
+#include "tests/harness/output_repertoire.h"
+#include "tests/harness/screen_comparison.h"
+#include "tests/harness/terminal_emulator.h"
 
 namespace {
 
 using console::kColumns;
 using console::kRows;
 
-struct Emulator {
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
-  bool cursorVisible = true;
-  int bells = 0;
-  int rows = 0;
-  int columns = 0;
-
-  Emulator(int rowCount, int columnCount) : rows(rowCount), columns(columnCount) {
-    vt = vterm_new(rows, columns);
-    vterm_set_utf8(vt, 1);
-    screen = vterm_obtain_screen(vt);
-    static const VTermScreenCallbacks callbacks = [] {
-      VTermScreenCallbacks c{};
-      c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
-        return 1;
-      };
-      c.bell = [](void* user) {
-        ++static_cast<Emulator*>(user)->bells;
-        return 1;
-      };
-      return c;
-    }();
-    vterm_screen_set_callbacks(screen, &callbacks, this);
-    vterm_screen_reset(screen, 1);
-  }
-  ~Emulator() { vterm_free(vt); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(std::string_view bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-
-  VTermScreenCell Cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
-    return cell;
-  }
-  char32_t Glyph(int row, int column) const {
-    const VTermScreenCell cell = Cell(row, column);
-    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-  }
-  VTermPos Cursor() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt), &position);
-    return position;
-  }
-};
-
-// PC colour number of a terminal palette index 0-15: red and blue swap.
-int PcColour(const VTermColor& colour) {
-  if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -1;
-  const int ansi = colour.indexed.idx;
-  return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2);
+char32_t Glyph(const harness::TerminalEmulator& emulator, int row, int column) {
+  return emulator.Cell(row, column).glyph;
 }
 
 // The user's earlier output: which cells still hold it and their glyphs,
@@ -112,42 +65,23 @@ struct EarlierOutput {
   }
 };
 
-void CheckScreen(const Emulator& emulator, const console::ScreenModel& model, const EarlierOutput& earlier) {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const int index = console::CellIndex(row, column);
-      const auto slot = static_cast<std::size_t>(index);
-      if (model.Untouched(index) && earlier.held[slot]) {
-        if (emulator.Glyph(row, column) != earlier.glyph[slot]) {
-          std::fprintf(stderr, "cell (%d, %d): earlier output U+%04X, terminal U+%04X\n", row, column,
-                       static_cast<unsigned>(earlier.glyph[slot]), static_cast<unsigned>(emulator.Glyph(row, column)));
-          FUZZ_REQUIRE(false);
-        }
-        continue;
-      }
-      const console::ScreenCell wanted = model.Cells()[slot];
-      const VTermScreenCell shown = emulator.Cell(row, column);
-      const char32_t glyph = shown.chars[0] == 0 ? U' ' : static_cast<char32_t>(shown.chars[0]);
-      const char32_t expected = wanted.character == 0 ? U' ' : console::Cp437ToUnicode(wanted.character);
-      if (glyph != expected || PcColour(shown.fg) != console::ForegroundOf(wanted.attribute) ||
-          PcColour(shown.bg) != console::BackgroundOf(wanted.attribute) ||
-          (shown.attrs.blink != 0) != console::BlinksIn(wanted.attribute)) {
-        std::fprintf(stderr, "cell (%d, %d): model %u/%02x, terminal U+%04X fg %d bg %d blink %d\n", row, column,
-                     wanted.character, wanted.attribute, static_cast<unsigned>(glyph), PcColour(shown.fg),
-                     PcColour(shown.bg), shown.attrs.blink);
-        FUZZ_REQUIRE(false);
-      }
-      FUZZ_REQUIRE(!shown.attrs.bold && !shown.attrs.underline && !shown.attrs.reverse && shown.width == 1);
-    }
+void CheckScreen(const harness::TerminalEmulator& emulator, const console::ScreenModel& model,
+                 const EarlierOutput& earlier) {
+  harness::ComparisonOptions options;
+  options.earlier = [&earlier](int row, int column) -> std::optional<char32_t> {
+    const auto slot = static_cast<std::size_t>(console::CellIndex(row, column));
+    if (!earlier.held[slot]) return std::nullopt;
+    return earlier.glyph[slot];
+  };
+  const std::string difference = harness::ScreenDifference(emulator.Screen(), model, options);
+  if (!difference.empty()) {
+    std::fprintf(stderr, "%s\n", difference.c_str());
+    FUZZ_REQUIRE(false);
   }
-  const VTermPos cursor = emulator.Cursor();
-  FUZZ_REQUIRE(cursor.row + 1 == model.CursorRow());
-  FUZZ_REQUIRE(cursor.col + 1 == std::min(model.CursorColumn(), kColumns));
-  FUZZ_REQUIRE(emulator.cursorVisible == model.CursorVisible());
 }
 
 void CheckBytes(std::string_view bytes) {
-  if (const auto foreign = fuzz::FirstForeignBytes(bytes)) {
+  if (const auto foreign = harness::FirstForeignBytes(bytes)) {
     std::fprintf(stderr, "%s\n", foreign->c_str());
     FUZZ_REQUIRE(false);
   }
@@ -158,7 +92,7 @@ void CheckBytes(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const bool wide = input.ConsumeBool();  // a terminal larger than the screen
-  Emulator emulator(wide ? 30 : kRows, wide ? 100 : kColumns);
+  harness::TerminalEmulator emulator(wide ? 30 : kRows, wide ? 100 : kColumns);
 
   // Earlier output: lines of letters, then the cursor somewhere.
   const bool foreign = input.ConsumeBool();
@@ -170,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   emulator.Feed(shell);
   for (int i = 0; i < console::kCellCount; ++i) {
-    earlier.glyph[static_cast<std::size_t>(i)] = emulator.Glyph(i / kColumns + 1, i % kColumns + 1);
+    earlier.glyph[static_cast<std::size_t>(i)] = Glyph(emulator, i / kColumns + 1, i % kColumns + 1);
     earlier.held[static_cast<std::size_t>(i)] = foreign;
   }
   std::array<char32_t, 5 * 100> outside{};  // rows 26-30 of a wide terminal
@@ -182,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "H");
     for (int row = 26; row <= 30; ++row) {
       for (int column = 1; column <= 100; ++column) {
-        outside[static_cast<std::size_t>((row - 26) * 100 + column - 1)] = emulator.Glyph(row, column);
+        outside[static_cast<std::size_t>((row - 26) * 100 + column - 1)] = Glyph(emulator, row, column);
       }
     }
   }
@@ -193,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   driver.Start(input);
   // A backend's start: the model's cursor is where the terminal's is.
   driver.PlaceStart(startRow, startColumn);
-  const std::string begin = console::ScreenWriter::Begin();
+  const std::string begin = console::TerminalEncoder::Begin();
   CheckBytes(begin);
   emulator.Feed(begin);
 
@@ -208,15 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const console::ScreenModel& model = driver.Model();
     const std::string bytes = writer.Render(model);
     CheckBytes(bytes);
-    const int bellsBefore = emulator.bells;
+    const int bellsBefore = emulator.Bells();
     emulator.Feed(bytes);
     earlier.Replay(model);
     CheckScreen(emulator, model, earlier);
-    FUZZ_REQUIRE(emulator.bells - bellsBefore == (model.PendingBeeps() > 0 ? 1 : 0));
+    FUZZ_REQUIRE(emulator.Bells() - bellsBefore == (model.PendingBeeps() > 0 ? 1 : 0));
     // Nothing beyond the top-left 80 x 25 moves.
     for (int row = 26; wide && row <= 30; ++row) {
       for (int column = 1; column <= 100; ++column) {
-        FUZZ_REQUIRE(emulator.Glyph(row, column) == outside[static_cast<std::size_t>((row - 26) * 100 + column - 1)]);
+        FUZZ_REQUIRE(Glyph(emulator, row, column) == outside[static_cast<std::size_t>((row - 26) * 100 + column - 1)]);
       }
     }
     driver.Flush();
@@ -226,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string finish = writer.Finish(driver.Model());
   CheckBytes(finish);
   emulator.Feed(finish);
-  FUZZ_REQUIRE(emulator.cursorVisible);
+  FUZZ_REQUIRE(emulator.CursorVisible());
+  FUZZ_REQUIRE(emulator.CursorRow() == driver.Model().CursorRow());
+  FUZZ_REQUIRE(emulator.CursorColumn() == std::min(driver.Model().CursorColumn(), kColumns));
   return 0;
 }

@@ -88,7 +88,6 @@ void ArticleReader::SkipNulBytes() {
 }
 
 bool ArticleReader::AtArticleEnd() {
-  SkipNulBytes();
   const int next = PeekByte();
   return next < 0 || next == kEndOfArticle;
 }
@@ -121,13 +120,31 @@ void ArticleReader::NextLine(std::string& line) {
     TakeByte();
     if (next == 0) continue;
     if (next == kCarriageReturn && !afterOrdinaryLineFeed) {
-      SkipNulBytes();
-      if (PeekByte() == kLineFeed) TakeByte();
+      TakeLineFeedAfterCarriageReturn();
       return;
     }
     RequireTextSpace(line.size() + 1);
     line.push_back(static_cast<char>(next));
     afterOrdinaryLineFeed = next == kLineFeed;
+  }
+}
+
+void ArticleReader::TakeLineFeedAfterCarriageReturn() {
+  const std::int64_t afterCarriageReturn = blockStart_ + static_cast<std::int64_t>(blockIndex_);
+  SkipNulBytes();
+  if (PeekByte() == kLineFeed) {
+    TakeByte();
+    return;
+  }
+  // No LF: the NULs are not part of this line end, and they begin the next
+  // line (or, trailing, the last one). Back to right after the CR, in the
+  // block in hand when it still holds that byte.
+  if (afterCarriageReturn >= blockStart_) {
+    blockIndex_ = static_cast<std::size_t>(afterCarriageReturn - blockStart_);
+  } else {
+    blockStart_ = afterCarriageReturn;
+    blockLength_ = 0;
+    blockIndex_ = 0;
   }
 }
 

@@ -2,10 +2,13 @@
 // The file side of the viewer: reads an article file line by line.
 //
 // Format: bytes of code page 437. A CR ends a line; a LF right after that CR
-// belongs to the line end. Any other LF is an ordinary character, and so is a
-// CR that directly follows such a LF (LF CR never ends a line). NUL bytes
-// belong to no line and are skipped wherever they stand. Byte 26 and the
-// physical end of the file end the article; the last line needs no line end.
+// belongs to the line end, and so do NUL bytes between the two (CR NUL LF is
+// one line end). Any other LF is an ordinary character, and so is a CR that
+// directly follows such a LF (LF CR never ends a line). NUL bytes belong to
+// no line and are skipped wherever they stand, but they are bytes of the
+// article: whatever follows the last line end, NULs alone included, begins
+// one more line. Byte 26 and the physical end of the file end the article;
+// the last line needs no line end.
 //
 // The file is read in blocks of 512 bytes; Reposition drops the block in hand
 // and the next read fetches the block at the new position. Positions are
@@ -27,8 +30,8 @@ class ArticleReader {
 
   // Opens an existing file read-only; the reading point is position 1.
   void OpenArticle(const std::string& fileName);
-  // True when nothing but NUL bytes lies between the reading point and the
-  // file's end or a byte 26. The NULs are passed over; the 26 is not taken.
+  // True when no byte follows the reading point or the next byte is 26;
+  // nothing is taken.
   bool AtArticleEnd();
   // The next line without its line end and without NUL bytes; the reading
   // point moves past the line end. A line beyond the text memory ends the
@@ -50,6 +53,9 @@ class ArticleReader {
   int PeekByte();
   void TakeByte() { ++blockIndex_; }
   void SkipNulBytes();
+  // After a CR: takes a LF that follows it, NULs between included; without
+  // one the reading point stays right after the CR.
+  void TakeLineFeedAfterCarriageReturn();
 
   int fd_ = -1;
   std::array<unsigned char, kBlockSize> block_{};

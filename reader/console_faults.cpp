@@ -6,7 +6,7 @@ namespace reader {
 
 void RaiseOnConsoleFaults(console::Console& console) {
   console.SetFailureHook(
-      [](console::Fault, std::source_location where) { RaiseRunTimeFailure(kIllegalFunctionCall, where); });
+      [](console::Fault, console::SourceLocation where) { RaiseRunTimeFailure(kIllegalFunctionCall, where); });
 }
 
 }  // namespace reader

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_codes.h"
+
 // The limits are deliberately uneven: Down and End stop with TopLine at
 // LineCount - 21, while PgDn may go as far as LineCount itself (the only way
 // the last line of a long article reaches the screen). When PgDn overshoots
@@ -12,18 +14,7 @@
 namespace reader {
 namespace {
 
-using namespace std::string_view_literals;
-
-constexpr auto kEnter = "\r"sv;
-constexpr auto kEsc = "\x1b"sv;
-constexpr auto kUp = "\0\x48"sv;
-constexpr auto kDown = "\0\x50"sv;
-constexpr auto kLeft = "\0\x4b"sv;
-constexpr auto kRight = "\0\x4d"sv;
-constexpr auto kPageUp = "\0\x49"sv;
-constexpr auto kPageDown = "\0\x51"sv;
-constexpr auto kHome = "\0\x47"sv;
-constexpr auto kEnd = "\0\x4f"sv;
+using namespace console::key;
 
 std::int16_t Line(int value) { return static_cast<std::int16_t>(value); }
 

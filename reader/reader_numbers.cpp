@@ -21,7 +21,7 @@ float RoundHalfEven(float value) {
 
 bool IsWholeNumber(float value) { return value == std::floor(value); }
 
-int ToWholeNumber(float value, std::source_location where) {
+int ToWholeNumber(float value, console::SourceLocation where) {
   const float rounded = RoundHalfEven(value);
   // The comparisons are false for NaN, which therefore overflows too.
   if (!(rounded >= static_cast<float>(kSmallestWholeNumber) && rounded <= static_cast<float>(kLargestWholeNumber))) {

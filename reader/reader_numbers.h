@@ -7,7 +7,7 @@
 // signed integers -32768..32767; a value outside it (infinities and NaN
 // included) ends the run with "Overflow".
 #include <cstdint>
-#include <source_location>
+#include "console/source_location.h"
 
 namespace reader {
 
@@ -23,6 +23,6 @@ bool IsWholeNumber(float value);
 
 // The value rounded half to even as a whole number in -32768..32767; outside
 // that range raises "Overflow" at `where`.
-int ToWholeNumber(float value, std::source_location where = std::source_location::current());
+int ToWholeNumber(float value, console::SourceLocation where = console::SourceLocation::current());
 
 }  // namespace reader

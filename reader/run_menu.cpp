@@ -13,8 +13,9 @@
 #include "run_menu.h"
 
 #include <cstddef>
-#include <source_location>
+#include "console/source_location.h"
 
+#include "console/key_codes.h"
 #include "reader_numbers.h"
 #include "run_time_failure.h"
 
@@ -25,19 +26,17 @@ constexpr int kHighlightForeground = 15;
 constexpr int kHighlightBackground = 0;
 constexpr int kMatchForeground = 12;
 constexpr int kMatchBackground = 0;
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kEsc = 27;
 
 // The console calls, each failing at the menu's own call place.
 void SetColoursAt(console::Console& console, float foreground, float background,
-                  std::source_location where = std::source_location::current()) {
+                  console::SourceLocation where = console::SourceLocation::current()) {
   const int wholeForeground = ToWholeNumber(foreground, where);
   const int wholeBackground = ToWholeNumber(background, where);
   console.SetColours(wholeForeground, wholeBackground, where);
 }
 
 void MoveCursorAt(console::Console& console, float row, float column,
-                  std::source_location where = std::source_location::current()) {
+                  console::SourceLocation where = console::SourceLocation::current()) {
   const int wholeRow = ToWholeNumber(row, where);
   const int wholeColumn = ToWholeNumber(column, where);
   console.MoveCursor(wholeRow, wholeColumn, where);
@@ -45,7 +44,7 @@ void MoveCursorAt(console::Console& console, float row, float column,
 
 // Slot `number` of the list; an item number is rounded like any other value.
 const std::string& Slot(const std::vector<std::string>& items, float number,
-                        std::source_location where = std::source_location::current()) {
+                        console::SourceLocation where = console::SourceLocation::current()) {
   const int index = ToWholeNumber(number, where);
   if (index < 0 || static_cast<std::size_t>(index) >= items.size()) RaiseRunTimeFailure(kSubscriptOutOfRange, where);
   return items[static_cast<std::size_t>(index)];
@@ -53,7 +52,7 @@ const std::string& Slot(const std::vector<std::string>& items, float number,
 
 // Moves to the row of item `number` and writes it in the colours in force.
 void DrawItem(console::Console& console, const std::vector<std::string>& items, float row, float column, float number,
-              std::source_location where = std::source_location::current()) {
+              console::SourceLocation where = console::SourceLocation::current()) {
   MoveCursorAt(console, row + number - 1.0f, column, where);
   console.WriteText(Slot(items, number, where));
 }
@@ -62,27 +61,30 @@ unsigned char KeyCodeOf(const std::string& key) {
   return static_cast<unsigned char>(key.size() == 2 ? key[1] : key[0]);
 }
 
-// Only for extended keys; the digit codes among them never come from a digit key.
+// Only for extended keys. Each key also answers to the code of a digit: they
+// come only as the second byte of an extended key, never from a digit key
+// (on the PC keyboard Alt+N and Alt+M give two of them).
 void MoveChoiceByKey(unsigned char keyCode, float lastItem, float& choice) {
+  using namespace console::scan;
   switch (keyCode) {
-    case 72:
-    case 56:
+    case kUp:
+    case '8':
       choice -= 1.0f;
       break;
-    case 80:
-    case 50:
+    case kDown:
+    case '2':
       choice += 1.0f;
       break;
-    case 71:
-    case 73:
-    case 55:
-    case 57:
+    case kHome:
+    case kPageUp:
+    case '7':
+    case '9':
       choice = 1.0f;
       break;
-    case 79:
-    case 81:
-    case 49:
-    case 51:
+    case kEnd:
+    case kPageDown:
+    case '1':
+    case '3':
       choice = lastItem;
       break;
     default:
@@ -142,7 +144,7 @@ void RunMenu(console::Console& console, std::vector<std::string>& items, float r
 
     const std::string key = console.WaitKeyString();
     const unsigned char keyCode = KeyCodeOf(key);
-    if (keyCode == kEnter || keyCode == kEsc) done = true;
+    if (keyCode == console::code::kEnter || keyCode == console::code::kEsc) done = true;
 
     if (key.size() == 1) {
       for (std::size_t j = n; j >= 1; --j) {

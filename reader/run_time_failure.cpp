@@ -7,9 +7,9 @@ namespace {
 // table of addresses can drift from the code. The segment stands for the
 // source file: an FNV-1a hash of its name (without the folder, so every
 // checkout and build prints the same), folded to 16 bits. The offset grows
-// with the line, 16 per line, plus the column modulo 16: distinct for every
-// call place of a file shorter than 4096 lines, except two calls on one line
-// whose columns differ by a multiple of 16.
+// with the line, 16 per line, plus the column modulo 16. A call place is
+// known by its file and line only (see console/source_location.h), so it is
+// distinct for every call line of a file shorter than 4096 lines.
 std::string_view BaseName(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -30,10 +30,10 @@ CodeLocation LocationOf(std::string_view fileName, std::uint_least32_t line, std
   return {SegmentFor(BaseName(fileName)), static_cast<std::uint16_t>(line * 16u + column % 16u)};
 }
 
-CodeLocation LocationOf(const std::source_location& where) {
-  return LocationOf(where.file_name(), where.line(), where.column());
+CodeLocation LocationOf(const console::SourceLocation& where) {
+  return LocationOf(where.file_name(), where.line(), 0);
 }
 
-void RaiseRunTimeFailure(int number, std::source_location where) { throw RunTimeFailure{number, LocationOf(where)}; }
+void RaiseRunTimeFailure(int number, console::SourceLocation where) { throw RunTimeFailure{number, LocationOf(where)}; }
 
 }  // namespace reader

@@ -3,7 +3,7 @@
 // unwinds (closing what was open on the way) to the program's entry, which
 // writes the report and ends the program.
 #include <cstdint>
-#include <source_location>
+#include "console/source_location.h"
 #include <string_view>
 
 namespace reader {
@@ -32,7 +32,7 @@ struct CodeLocation {
   friend bool operator==(const CodeLocation&, const CodeLocation&) = default;
 };
 
-CodeLocation LocationOf(const std::source_location& where);
+CodeLocation LocationOf(const console::SourceLocation& where);
 // The same from the parts of a call place; only the file's own name counts,
 // not the folder it was compiled from.
 CodeLocation LocationOf(std::string_view fileName, std::uint_least32_t line, std::uint_least32_t column);
@@ -43,6 +43,6 @@ struct RunTimeFailure {
 };
 
 // Ends the current operation with a run-time failure raised at `where`.
-[[noreturn]] void RaiseRunTimeFailure(int number, std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseRunTimeFailure(int number, console::SourceLocation where = console::SourceLocation::current());
 
 }  // namespace reader

@@ -6,10 +6,10 @@
 #include "viewer_state.h"
 
 // The article is never held whole. One pass over the file records where each
-// line truly starts (after NUL bytes and whatever its line end was, so lone-CR
-// files and files with NULs page correctly); a page then repositions to its
-// top line's start and reads the 21 lines that follow. The index holds 16384
-// lines; the rest of a longer article is not read.
+// line truly starts (whatever its line end was, so lone-CR files and files
+// with NULs page correctly); a page then repositions to its top line's start
+// and reads the 21 lines that follow. The index holds 16384 lines; the rest
+// of a longer article is not read.
 
 namespace reader {
 namespace {

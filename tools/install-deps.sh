@@ -1,12 +1,49 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages a task needs, when missing.
+#   tools/install-deps.sh [NEED ...]     (no need named: all of them)
+# A need is a group below; a new one is one more `need` line.
 set -euo pipefail
-needed=(cmake g++ make libgtest-dev libbenchmark-dev libvterm-dev pkg-config clang-16 libclang-rt-16-dev less
-        openssh-server openssh-client)
+
+declare -A packages=()
+needs=()
+need() {
+  needs+=("$1")
+  packages[$1]="${*:2}"
+}
+
+need build   cmake g++ make                              # building and running the programs
+need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc \
+             openssh-server openssh-client               # unit and end-to-end tests (SSH too), the font atlas
+need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
+need bench   less                                        # the pager benchmark's peer
+need package debhelper dpkg-dev lintian                  # building and checking the .deb
+need web     emscripten node-acorn chromium              # the web pages and their browser tests
+
+asked=("$@")
+((${#asked[@]})) || asked=("${needs[@]}")
+wanted=()
+for group in "${asked[@]}"; do
+  if [[ ! -v packages[$group] ]]; then
+    echo "install-deps.sh: unknown need '$group' (known: ${needs[*]})" >&2
+    exit 2
+  fi
+  read -ra list <<<"${packages[$group]}"
+  wanted+=("${list[@]}")
+done
+
+web=false
+[[ " ${asked[*]} " == *" web "* ]] && web=true
+
 missing=()
-for package in "${needed[@]}"; do
+for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
+# node and npm by command: a machine may have them from another source.
+if $web; then
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+fi
+
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   if [[ $(id -u) -ne 0 ]]; then
@@ -22,4 +59,12 @@ if ((${#missing[@]})); then
   fi
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The browser tests' npm packages, pinned by tests/package-lock.json.
+tests="$(dirname "$0")/../tests"
+if $web && [[ ! -f $tests/node_modules/.package-lock.json ||
+              $tests/package-lock.json -nt $tests/node_modules/.package-lock.json ]]; then
+  echo "installing the browser tests' npm packages"
+  (cd "$tests" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
 fi

@@ -17,6 +17,9 @@
 // before it had gone to the reader rather than to less, so the order
 // decided the ratio.)
 //
+// For Down and Up the bench also notes the bytes beyond the text of the
+// line the key brought in, the part a pager spends on moving and prompting.
+//
 // Keys go in as a terminal would send them: cursor keys in their SS3 form
 // (ESC O A) once the program has switched the terminal to application
 // cursor keys (ESC [ ? 1 h), as less does; in the CSI form otherwise.
@@ -123,6 +126,7 @@ struct Pager {
 struct Measurement {
   std::size_t bytes = 0;
   std::optional<double> latencyMicroseconds;  // none when nothing came back
+  std::size_t newLine = 0;  // Down and Up: bytes of the article line the key brought in
 };
 
 using Results = std::map<Action, std::vector<Measurement>>;
@@ -194,7 +198,10 @@ class KeyRun {
       sent = Clock::now();
       session_->Type(bytes);
     }
-    results_[action].push_back(AwaitResponse(*session_, article_, top_, pager_.textRows, before, sent, what));
+    Measurement measurement = AwaitResponse(*session_, article_, top_, pager_.textRows, before, sent, what);
+    if (action == Action::Down) measurement.newLine = article_[static_cast<std::size_t>(top_ + pager_.textRows - 2)].size();
+    if (action == Action::Up) measurement.newLine = article_[static_cast<std::size_t>(top_ - 1)].size();
+    results_[action].push_back(measurement);
   }
 
  private:
@@ -299,8 +306,64 @@ void PrintTable(const char* title, const std::string& oursName, const Results& o
               Figure(Ratio(ourMedian, theirMedian), "%.2f").c_str());
 }
 
-// The goals: bytes per Down, Up, PgDn and PgUp at most less's, a redraw of
-// an unchanged page under 20 bytes, the median latency at most less's.
+// Bytes beyond the text of the line a key brought in: the mean over all its
+// presses, over all but the first of each run (which for a Down also sets
+// up the scroll region), and the most of those.
+struct LineOverhead {
+  double newLine = 0;
+  double mean = 0;
+  double meanAfterFirst = 0;
+  double mostAfterFirst = 0;
+};
+
+LineOverhead OverheadOf(const Results& results, Action action) {
+  const std::vector<Measurement>& all = results.at(action);
+  const std::vector<Action> sequence = KeySequence();
+  const auto perRun = static_cast<std::size_t>(std::count(sequence.begin(), sequence.end(), action));
+  std::vector<double> lines;
+  std::vector<double> beyond;
+  std::vector<double> beyondAfterFirst;
+  LineOverhead overhead;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const double extra = static_cast<double>(all[i].bytes) - static_cast<double>(all[i].newLine);
+    lines.push_back(static_cast<double>(all[i].newLine));
+    beyond.push_back(extra);
+    if (i % perRun != 0) {
+      beyondAfterFirst.push_back(extra);
+      overhead.mostAfterFirst = beyondAfterFirst.size() == 1 ? extra : std::max(overhead.mostAfterFirst, extra);
+    }
+  }
+  overhead.newLine = Mean(lines);
+  overhead.mean = Mean(beyond);
+  overhead.meanAfterFirst = Mean(beyondAfterFirst);
+  return overhead;
+}
+
+void PrintLineOverheads(const std::vector<std::pair<std::string, const Results*>>& programs) {
+  std::printf("line keys: bytes beyond the text of the line the key brought in\n");
+  std::printf("%-5s %4s | %8s |", "key", "keys", "new line");
+  for (const auto& program : programs) std::printf(" %-33s |", program.first.c_str());
+  std::printf("\n%-5s %4s | %8s |", "", "", programs.front().first.c_str());
+  for (std::size_t i = 0; i < programs.size(); ++i) std::printf(" %-33s |", "mean; after the first: mean, most");
+  std::printf("\n");
+  const std::vector<Action> sequence = KeySequence();
+  for (Action action : {Action::Down, Action::Up}) {
+    const auto count = std::count(sequence.begin(), sequence.end(), action);
+    std::printf("%-5s %4ld | %8.1f |", ActionName(action), static_cast<long>(count),
+                OverheadOf(*programs.front().second, action).newLine);
+    for (const auto& program : programs) {
+      const LineOverhead o = OverheadOf(*program.second, action);
+      char text[48];
+      std::snprintf(text, sizeof text, "%+.1f; %+.1f, %+.0f", o.mean, o.meanAfterFirst, o.mostAfterFirst);
+      std::printf(" %-33s |", text);
+    }
+    std::printf("\n");
+  }
+}
+
+// The goals: bytes per Down, Up, PgDn and PgUp at most less's, every Down
+// after the first at most the new line's text and 4 bytes, a redraw of an
+// unchanged page under 20 bytes, the median latency at most less's.
 bool PrintChecks(const Results& ours, const Results& theirs) {
   bool allMet = true;
   auto check = [&allMet](bool met, const std::string& text) {
@@ -312,6 +375,9 @@ bool PrintChecks(const Results& ours, const Results& theirs) {
     check(MeanBytes(ours, action) <= MeanBytes(theirs, action),
           std::string("bytes per ") + ActionName(action) + " at most less's");
   }
+  const LineOverhead down = OverheadOf(ours, Action::Down);
+  check(down.mostAfterFirst <= 4, "bytes per Down after the first at most the new line's + 4 (most: " +
+                                      Figure(down.mostAfterFirst, "%+.0f") + ")");
   const double unchanged = MeanBytes(ours, Action::HomeUnchanged);
   check(unchanged < 20, "Home on the first page under 20 bytes (" + Figure(unchanged, "%.0f") + ")");
   const std::optional<double> ourMedian = MedianLatency(ours, kMovingKeys);
@@ -419,7 +485,8 @@ int Run(int rounds) {
   std::printf("\n");
   PrintTable("reference: less driven by its letter keys j f k b g (no echo of an escape sequence):", "kelvo002",
              ourResults, "less j/k", ownKeyResults);
-  std::printf("(less pages by 24 lines, the viewer by 21; open for less is its start, not a key)\n");
+  std::printf("(less pages by 24 lines, the viewer by 21; open for less is its start, not a key)\n\n");
+  PrintLineOverheads({{"kelvo002", &ourResults}, {"less", &pagerResults}, {"less j/k", &ownKeyResults}});
   return met ? 0 : 1;
 }
 

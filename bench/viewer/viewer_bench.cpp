@@ -26,6 +26,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
+#include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
 #include "reader/view_article.h"
 
@@ -48,6 +49,7 @@ class FirstWaitTerminal : public console::Terminal {
     }
     return {console::TerminalInput::Kind::Key, "\x1b"};
   }
+  void TakeInArrivedInput() override {}
   void DiscardTypeAhead() override {}
   void Close(const console::ScreenModel&) override {}
 
@@ -73,7 +75,7 @@ struct FirstPage {
 
 FirstPage ViewOnce(const std::string& file) {
   FirstWaitTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   const auto start = Clock::now();
   try {
     reader::ViewArticle(console, file, "Benchmark article");

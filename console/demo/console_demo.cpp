@@ -106,13 +106,20 @@ int Run(console::Console& screen) {
 
 }  // namespace
 
+// The settings of the two programs: the reader's window leaves row 25 out,
+// hides the cursor and ignores the break key; the form's is the whole screen.
+constexpr console::ConsoleSettings kReaderSettings{
+    .windowTop = 1, .windowBottom = 24, .cursorVisible = false, .breakCheck = false};
+constexpr console::ConsoleSettings kFormSettings{
+    .windowTop = 1, .windowBottom = 25, .cursorVisible = true, .breakCheck = true};
+
 int main(int argc, char** argv) {
-  console::ConsoleSettings settings = console::ConsoleSettings::Appform();
+  console::ConsoleSettings settings = kFormSettings;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--reader") == 0) {
-      settings = console::ConsoleSettings::Reader();
+      settings = kReaderSettings;
     } else if (std::strcmp(argv[i], "--appform") == 0) {
-      settings = console::ConsoleSettings::Appform();
+      settings = kFormSettings;
     } else {
       std::fprintf(stderr, "usage: console_demo [--reader | --appform]\n");
       return 2;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/key_codes.h"
+
 // The buffer is never emptied between entries: each entry overwrites it from
 // the start, so the recall keys (Ctrl+D, Ctrl+F) can copy the previous
 // entry's characters that lie beyond what has been typed so far, up to its
@@ -17,7 +19,7 @@ void EntryBuffer::Begin() {
 void EntryBuffer::EraseOne(ScreenModel& screen) {
   if (length_ == 0) return;
   screen.EchoBackspace();
-  screen.EchoGlyph(32);
+  screen.EchoGlyph(code::kBlank);
   screen.EchoBackspace();
   --length_;
 }
@@ -25,7 +27,7 @@ void EntryBuffer::EraseOne(ScreenModel& screen) {
 bool EntryBuffer::RecallOne(ScreenModel& screen) {
   if (length_ >= limit_) return false;
   const std::uint8_t byte = bytes_[static_cast<std::size_t>(length_)];
-  if (byte < 32) return false;
+  if (byte < code::kBlank) return false;
   screen.EchoGlyph(byte);
   ++length_;
   return true;
@@ -33,35 +35,35 @@ bool EntryBuffer::RecallOne(ScreenModel& screen) {
 
 bool EntryBuffer::Take(std::string_view key, ScreenModel& screen) {
   if (key.size() != 1) return false;  // keys without a character code
-  const auto code = static_cast<std::uint8_t>(key[0]);
-  switch (code) {
-    case 8:
-    case 19:
+  const auto typed = static_cast<std::uint8_t>(key[0]);
+  switch (typed) {
+    case code::kBackspace:
+    case code::kCtrlS:
       EraseOne(screen);
       return false;
-    case 27:
-    case 1:
+    case code::kEsc:
+    case code::kCtrlA:
       while (length_ > 0) EraseOne(screen);
       return false;
-    case 4:
+    case code::kCtrlD:
       RecallOne(screen);
       return false;
-    case 6:
+    case code::kCtrlF:
       while (RecallOne(screen)) {
       }
       return false;
-    case 13:
+    case code::kEnter:
       screen.EchoLineEnd();
-      bytes_[static_cast<std::size_t>(length_)] = 13;
-      bytes_[static_cast<std::size_t>(length_) + 1] = 10;
+      bytes_[static_cast<std::size_t>(length_)] = control::kCarriageReturn;
+      bytes_[static_cast<std::size_t>(length_) + 1] = control::kLineFeed;
       previousLength_ = length_;
       return true;
     default:
       break;
   }
-  if (code < 32 || length_ >= kMaxCharacters) return false;
-  bytes_[static_cast<std::size_t>(length_)] = code;
-  screen.EchoGlyph(code);
+  if (typed < code::kBlank || length_ >= kMaxCharacters) return false;
+  bytes_[static_cast<std::size_t>(length_)] = typed;
+  screen.EchoGlyph(typed);
   ++length_;
   limit_ = std::max(limit_, length_);
   return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/key_codes.h"
+
 // Writing is deferred-wrap: a glyph written into column 80 leaves the cursor
 // in the state "column 81", and only the next glyph moves to the next row
 // (scrolling the window on its bottom row). Row 25 may lie outside the
@@ -16,7 +18,11 @@ constexpr ScreenCell Blank(std::uint8_t attribute) { return ScreenCell{32, attri
 // The bytes WriteText acts on; every other byte is a glyph.
 constexpr std::array<bool, 256> kControls = [] {
   std::array<bool, 256> controls{};
-  for (const int code : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) controls[static_cast<std::size_t>(code)] = true;
+  for (const std::uint8_t code : {control::kBell, control::kTab, control::kLineFeed, control::kWindowHome,
+                                  control::kClearWindow, control::kCarriageReturn, control::kCursorRight,
+                                  control::kCursorLeft, control::kCursorUp, control::kCursorDown}) {
+    controls[code] = true;
+  }
   return controls;
 }();
 constexpr bool IsControl(std::uint8_t code) { return kControls[code]; }
@@ -184,35 +190,35 @@ void ScreenModel::WriteText(std::string_view text) {
   if (cursorColumn_ != 1 && std::cmp_greater(text.size(), free)) NewLine();
 
   for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto code = static_cast<std::uint8_t>(text[at]);
-    if (!IsControl(code)) {
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    if (!IsControl(byte)) {
       // Plain glyphs go in as a run, a row at a time.
       at += PutGlyphs(text.substr(at)) - 1;
       continue;
     }
-    switch (code) {
-      case 7:
+    switch (byte) {
+      case control::kBell:
         pendingBeeps_ = std::min(pendingBeeps_ + 1, kMaxPendingBeeps);
         break;
-      case 9:
+      case control::kTab:
         do {
-          PutGlyph(32);
+          PutGlyph(code::kBlank);
         } while ((cursorColumn_ - 1) % 8 != 0);
         break;
-      case 10:
-      case 13:
+      case control::kLineFeed:
+      case control::kCarriageReturn:
         NewLine();
         break;
-      case 11:
+      case control::kWindowHome:
         cursorRow_ = windowTop_;
         cursorColumn_ = 1;
         break;
-      case 12:
+      case control::kClearWindow:
         for (int row = windowTop_; row <= windowBottom_; ++row) BlankRow(row, attribute_);
         cursorRow_ = windowTop_;
         cursorColumn_ = 1;
         break;
-      case 28:
+      case control::kCursorRight:
         if (cursorColumn_ < kColumns) {
           ++cursorColumn_;
         } else if (RowInsideWindow(cursorRow_) && cursorRow_ < windowBottom_) {
@@ -220,7 +226,7 @@ void ScreenModel::WriteText(std::string_view text) {
           cursorColumn_ = 1;
         }
         break;
-      case 29:
+      case control::kCursorLeft:
         if (cursorColumn_ > 1) {
           cursorColumn_ = std::min(cursorColumn_ - 1, kColumns);
         } else if (RowInsideWindow(cursorRow_) && cursorRow_ > windowTop_) {
@@ -228,10 +234,10 @@ void ScreenModel::WriteText(std::string_view text) {
           cursorColumn_ = kColumns;
         }
         break;
-      case 30:
+      case control::kCursorUp:
         if (RowInsideWindow(cursorRow_) && cursorRow_ > windowTop_) --cursorRow_;
         break;
-      case 31:
+      case control::kCursorDown:
         if (RowInsideWindow(cursorRow_) && cursorRow_ < windowBottom_) ++cursorRow_;
         break;
       default:
@@ -271,15 +277,15 @@ void ScreenModel::WritePlain(std::string_view text) {
       ++cursorRow_;
     }
   };
-  for (const char byte : text) {
-    const auto code = static_cast<std::uint8_t>(byte);
-    if (code == 13) {
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == control::kCarriageReturn) {
       cursorColumn_ = 1;
-    } else if (code == 10) {
+    } else if (byte == control::kLineFeed) {
       lineFeed();
-    } else if (code == 7) {
+    } else if (byte == control::kBell) {
       pendingBeeps_ = std::min(pendingBeeps_ + 1, kMaxPendingBeeps);
-    } else if (code == 8) {
+    } else if (byte == code::kBackspace) {
       if (cursorColumn_ > 1) cursorColumn_ = std::min(cursorColumn_ - 1, kColumns);
     } else {
       if (cursorColumn_ > kColumns) {
@@ -287,7 +293,7 @@ void ScreenModel::WritePlain(std::string_view text) {
         lineFeed();
       }
       const std::uint8_t kept = Cell(cursorRow_, cursorColumn_).attribute;
-      SetCell(cursorRow_, cursorColumn_, ScreenCell{code, kept});
+      SetCell(cursorRow_, cursorColumn_, ScreenCell{byte, kept});
       ++cursorColumn_;
     }
   }

@@ -9,9 +9,10 @@
 // a scroll region; its gain is what painting the run and the incoming rows
 // would cost now, less what the incoming rows cost once they come in blank,
 // less the scroll itself. The candidate with the largest positive gain wins.
-// A candidate whose rows all show the right content already gains nothing;
-// when only one candidate is left, its rows' costs are added up only until
-// the gain is positive.
+// A candidate whose rows all show the right content already gains nothing.
+// Costs are asked for only as far as the answer depends on them: a row's
+// cost to keep only when it needs paint, and the last candidate's rows only
+// until it beats the best before it.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -29,33 +30,18 @@ struct RowShift {
   friend bool operator==(const RowShift&, const RowShift&) = default;
 };
 
+// Rows are numbered 1-25 (index 0 unused).
 struct RowCosts {
-  // Indexed by row 1-25 (0 unused).
-  std::array<std::size_t, kRows + 1> keep{};   // bytes to paint the row over what the terminal shows
-  std::array<std::size_t, kRows + 1> fresh{};  // bytes to paint it over a row that came in blank
-  std::array<bool, kRows + 1> movable{};       // may lie inside a scroll region
-};
-
-// The same costs, worked out only where needed: `keep(row)` is asked only
-// for rows marked `dirty` (the others show the right content already and
-// cost nothing to keep), `fresh(row)` only for rows a candidate shift
-// brings in, and either only as far as the answer depends on it.
-struct LazyRowCosts {
-  std::function<std::size_t(int row)> keep;
-  std::function<std::size_t(int row)> fresh;
-  std::array<bool, kRows + 1> dirty{};
-  std::array<bool, kRows + 1> movable{};
+  std::function<std::size_t(int row)> keep;   // bytes to paint the row over what the terminal shows
+  std::function<std::size_t(int row)> fresh;  // bytes to paint it over a row that came in blank
+  std::function<std::size_t(const RowShift&)> shift;  // bytes of the scroll itself
+  std::array<bool, kRows + 1> dirty{};    // needs paint (the others cost nothing to keep)
+  std::array<bool, kRows + 1> movable{};  // may lie inside a scroll region
 };
 
 // `same(row, from)`: the new content of `row` equals what the terminal
-// shows in row `from`.
+// shows in row `from`. Only the shifts listed are tried (in rising order).
 std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
-                                     std::size_t shiftCost);
-// The same, trying only the shifts listed (in rising order), for a caller
-// that already knows which shifts can match at all.
-std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
-                                     std::size_t shiftCost, std::span<const int> shifts);
-std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const LazyRowCosts& costs,
-                                     std::size_t shiftCost, std::span<const int> shifts);
+                                     std::span<const int> shifts);
 
 }  // namespace console

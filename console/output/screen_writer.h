@@ -1,12 +1,36 @@
 #pragma once
-// Turns a screen model into the bytes that make a terminal show it.
-// (Algorithm: see screen_writer.cpp.)
-#include <array>
-#include <cstdint>
-#include <optional>
+// The screen writer: the diff policy that decides what to send so that the
+// terminal shows the model. It owns the shadow screen (what the terminal
+// shows) and the terminal encoder (the terminal's own state and the bytes),
+// and a flush goes in steps:
+//  1. ReplayScrolls: the scrolls the model made since the last flush are
+//     made on the terminal too (rows moved inside a scroll region), so the
+//     user's earlier output, which the model never paints, keeps in step;
+//     when the model lost count of its scrolls everything is painted.
+//  2. ShiftRows: rows the program redrew a few lines higher or lower than
+//     the terminal shows them (a viewer moving by a line) are found by
+//     matching fingerprints, then cells (row_shift.h), and moved by a scroll
+//     when that costs fewer bytes than painting them again.
+//  3. PaintRow, row by row: the cells the shadow does not already hold
+//     (row_painter.h). A cell the model calls untouched is left alone while
+//     the terminal still holds the earlier output there.
+//  4. The bell once when the model has pending beeps; the cursor shown or
+//     hidden as the model says. A hidden cursor is left where the last
+//     output put it: its place is settled when it is shown again (or when
+//     the terminal is given back), and the next output moves it as it needs.
+// Every choice between ways of drawing asks the encoder what each costs.
+//
+// Promises: after Render the terminal shows every cell the model has
+// touched exactly as the model has it, and every untouched cell as the
+// earlier output moved by the model's scrolls; a visible cursor stands at
+// the model's cursor (column 80 for the model's 81); rendering a state
+// already shown sends nothing; nothing outside the top-left 80 x 25 cells
+// is written, and autowrap stays off while the program runs.
 #include <string>
 
 #include "console/model/screen_model.h"
+#include "console/output/shadow_screen.h"
+#include "console/output/terminal_encoder.h"
 
 namespace console {
 
@@ -17,72 +41,27 @@ class ScreenWriter {
   // cursor is where the terminal reported it. `Unknown`: nothing can be
   // assumed; the first Render paints every cell.
   enum class Start { Foreign, Unknown };
-  ScreenWriter(Start start, int cursorRow, int cursorColumn);
+  ScreenWriter(Start start, int cursorRow, int cursorColumn, EncoderForm form = {});
 
-  // Bytes that switch the terminal into the state the writer relies on
-  // (autowrap off). Written once at opening and again after a stop.
-  static std::string Begin();
-
-  // The bytes that bring the terminal from what it shows to `model`, and
-  // the shadow updated to match. Replays the model's pending scrolls and
-  // rings the bell once when the model has pending beeps.
-  std::string Render(const ScreenModel& model);
-  // The same into `out`, which is emptied first and whose storage is reused.
+  // The bytes that bring the terminal from what it shows to `model`, into
+  // `out` (emptied first, its storage reused); the shadow follows.
   void Render(const ScreenModel& model, std::string& out);
+  std::string Render(const ScreenModel& model);
 
   // The bytes that leave the terminal usable by the shell: the cursor at the
   // model's cursor, colours reset, autowrap on, the cursor shown.
   std::string Finish(const ScreenModel& model);
 
-  // Bytes that restore the terminal's rendition without knowing where
-  // anything is (for signal handlers); fixed.
-  static std::string Restore();
-
   // Forget what the terminal shows: the next Render paints every cell.
   void Invalidate();
 
  private:
-  enum class Holds : std::uint8_t { Foreign, Known, Unknown };
+  void ReplayScrolls(const ScreenModel& model, ByteSink& out);
+  void ShiftRows(const ScreenModel& model, ByteSink& out);
+  void Scroll(int top, int bottom, int lines, ByteSink& out);
 
-  void ReplayScrolls(const ScreenModel& model, std::string& out);
-  void ShiftRows(const ScreenModel& model, std::string& out);
-  void Scroll(int top, int bottom, int lines, std::string& out);
-  void ScrollShadow(int top, int bottom, int lines);
-  void SetRegion(int top, int bottom, std::string& out);
-  void ResetRegion(std::string& out);
-  std::uint64_t ShownHash(int row);
-  std::size_t EstimatePaint(const ScreenModel& model, int row, bool overBlank) const;
-  bool CellNeedsPaint(const ScreenModel& model, int index) const;
-  bool RowKnown(int row) const;
-  bool RowHasForeign(int row) const;
-  bool RowShows(const ScreenModel& model, int row) const;
-  void Forget(int firstIndex, int endIndex);
-  void PaintRow(const ScreenModel& model, int row, std::string& out);
-  std::string MoveBytes(int row, int column) const;
-  void MoveTo(int row, int column, std::string& out);
-  void SetAttribute(std::uint8_t attribute, std::string& out);
-  void PutCell(int row, int column, ScreenCell cell, std::string& out);
-  void SetCursorVisible(bool visible, std::string& out);
-
-  // The shadow, per cell: what kind of content the terminal holds and, when
-  // known, the cell itself.
-  std::array<Holds, kCellCount> holds_{};
-  std::array<ScreenCell, kCellCount> shown_{};
-  // Terminal cursor; row 0 when unknown. Column 1-80.
-  int cursorRow_ = 0;
-  int cursorColumn_ = 0;
-  // The terminal's scroll region, kept from flush to flush: its rows, or
-  // the whole terminal (bottom kWholeTerminal), or unknown (reset before use).
-  static constexpr int kWholeTerminal = 1 << 16;
-  bool regionKnown_ = true;
-  int regionTop_ = 1;
-  int regionBottom_ = kWholeTerminal;
-  // Fingerprints of the shadow's rows (indexed by row 1-25), worked out when
-  // first needed and dropped when a row's cells change.
-  std::array<std::optional<std::uint64_t>, kRows + 1> shownHash_{};
-  bool attributeKnown_ = false;
-  std::uint8_t attribute_ = 7;
-  enum class Visibility : std::uint8_t { Unknown, Shown, Hidden } visibility_ = Visibility::Unknown;
+  ShadowScreen shadow_;
+  TerminalEncoder encoder_;
 };
 
 }  // namespace console

@@ -1,9 +1,16 @@
 #include "scripted_terminal.h"
 
+#include "console/break_request.h"
+
 namespace console::testing {
 
+void ScriptedTerminal::Add(TerminalInput input) {
+  const bool withPrevious = inOneRead_ && script_.size() > oneReadStart_;
+  script_.push_back({std::move(input), withPrevious});
+}
+
 void ScriptedTerminal::Type(std::string_view keyString) {
-  script_.push_back({TerminalInput::Kind::Key, std::string(keyString)});
+  Add({TerminalInput::Kind::Key, std::string(keyString)});
 }
 
 void ScriptedTerminal::TypeCharacters(std::string_view characters) {
@@ -15,7 +22,14 @@ void ScriptedTerminal::TypeExtended(int scanCode) {
   Type(std::string_view(key, 2));
 }
 
-void ScriptedTerminal::TypeBreak() { script_.push_back({TerminalInput::Kind::Break, {}}); }
+void ScriptedTerminal::TypeBreak() { Add({TerminalInput::Kind::Break, {}}); }
+
+void ScriptedTerminal::InOneRead(const std::function<void()>& typing) {
+  inOneRead_ = true;
+  oneReadStart_ = script_.size();
+  typing();
+  inOneRead_ = false;
+}
 
 void ScriptedTerminal::Present(const ScreenModel& model) {
   shown_ = model;
@@ -29,14 +43,23 @@ TerminalInput ScriptedTerminal::Read(std::chrono::milliseconds timeout) {
     if (timeout.count() == 0) return {};
     throw ScriptExhausted{};
   }
-  TerminalInput input = script_.front();
+  if (arrived_ == 0) {
+    // The next read: the input in front and those that came with it.
+    do {
+      if (script_[arrived_].input.kind == TerminalInput::Kind::Break) RequestBreak();
+      ++arrived_;
+    } while (arrived_ < script_.size() && script_[arrived_].withPrevious);
+  }
+  TerminalInput input = std::move(script_.front().input);
   script_.pop_front();
+  --arrived_;
   return input;
 }
 
 void ScriptedTerminal::DiscardTypeAhead() {
   ++discards_;
   script_.clear();
+  arrived_ = 0;
 }
 
 void ScriptedTerminal::Close(const ScreenModel& model) {

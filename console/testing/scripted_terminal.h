@@ -1,7 +1,13 @@
 #pragma once
 // A terminal for in-process tests: keys come from a script, and every
 // Present keeps a copy of the model so tests can inspect what was on view.
+//
+// Each scripted input arrives on its own when it is read, unless it was typed
+// inside InOneRead: such inputs arrive together with the first of them, so a
+// break among them sets the break request as soon as that first one is read,
+// as a real terminal's input side does for bytes that come in one read.
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +28,12 @@ class ScriptedTerminal : public Terminal {
   void TypeCharacters(std::string_view characters);
   void TypeExtended(int scanCode);
   void TypeBreak();
+  // Whatever `typing` types arrives in one read.
+  void InOneRead(const std::function<void()>& typing);
 
   void Present(const ScreenModel& model) override;
   TerminalInput Read(std::chrono::milliseconds timeout) override;
+  void TakeInArrivedInput() override {}  // scripted input arrives only when read
   void DiscardTypeAhead() override;
   void Close(const ScreenModel& model) override;
 
@@ -40,7 +49,16 @@ class ScriptedTerminal : public Terminal {
   const std::vector<ScreenModel>& Presented() const { return presented_; }
 
  private:
-  std::deque<TerminalInput> script_;
+  struct Scripted {
+    TerminalInput input;
+    bool withPrevious = false;  // arrives in the same read as the one before
+  };
+  void Add(TerminalInput input);
+
+  std::deque<Scripted> script_;
+  std::size_t arrived_ = 0;  // inputs at the front of the script already read in
+  bool inOneRead_ = false;
+  std::size_t oneReadStart_ = 0;
   ScreenModel shown_;
   std::vector<ScreenModel> presented_;
   bool recording_ = false;

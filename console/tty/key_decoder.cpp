@@ -1,8 +1,7 @@
 #include "console/tty/key_decoder.h"
 
-#include <array>
-
 #include "console/cp437.h"
+#include "console/key_codes.h"
 
 // One byte at a time through a small state machine (the states are named in
 // the header). Escape sequences follow the ECMA-48 shape: parameter bytes
@@ -15,20 +14,11 @@
 namespace console {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
+using code::kEsc;
+using scan::kCtrlAt, scan::kDelete, scan::kDown, scan::kEnd, scan::kF1, scan::kHome, scan::kInsert, scan::kLeft,
+    scan::kPageDown, scan::kPageUp, scan::kRight, scan::kUp;
+
 constexpr std::size_t kMaxParameterBytes = 16;
-
-// Scan codes of the PC keyboard.
-constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
-constexpr int kHome = 71, kEnd = 79, kPageUp = 73, kPageDown = 81;
-constexpr int kInsert = 82, kDelete = 83, kF1 = 59;
-constexpr int kCtrlAt = 3;
-
-// The letter keys' scan codes, 'a' to 'z'.
-constexpr std::array<std::uint8_t, 26> kLetterScanCodes{
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-};
 
 DecodedInput Key(std::uint8_t code) { return {DecodedInput::Kind::Key, std::string(1, static_cast<char>(code)), 0, 0}; }
 
@@ -40,7 +30,7 @@ bool IsLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte 
 
 DecodedInput AltLetter(std::uint8_t letter) {
   const int lower = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : letter - 'a';
-  return Extended(kLetterScanCodes[static_cast<std::size_t>(lower)]);
+  return Extended(scan::kLetters[static_cast<std::size_t>(lower)]);
 }
 
 bool IsParameterOrIntermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
@@ -191,11 +181,9 @@ void KeyDecoder::Ground(std::uint8_t byte, std::vector<DecodedInput>& out) {
     state_ = State::Escape;
   } else if (byte == 0) {
     out.push_back(Extended(kCtrlAt));
-  } else if (byte == 10 || byte == 13) {
-    out.push_back(Key(13));
-  } else if (byte == 8 || byte == 127) {
-    out.push_back(Key(8));
-  } else if (byte == 28) {
+  } else if (byte == code::kBackspace || byte == code::kDel) {
+    out.push_back(Key(code::kBackspace));
+  } else if (byte == code::kCtrlBackslash) {
     out.push_back({DecodedInput::Kind::Break, {}, 0, 0});
   } else if (byte < 0x80) {
     out.push_back(Key(byte));
@@ -229,7 +217,7 @@ void KeyDecoder::Utf8Byte(std::uint8_t byte, std::vector<DecodedInput>& out) {
   state_ = State::Ground;
   const bool surrogate = codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF;
   if (codePoint_ < utf8Minimum_ || codePoint_ > 0x10FFFF || surrogate) return;
-  if (const auto code = UnicodeToCp437(codePoint_)) out.push_back(Key(*code));
+  if (const auto glyph = UnicodeToCp437(codePoint_)) out.push_back(Key(*glyph));
 }
 
 void KeyDecoder::AfterEscape(std::uint8_t byte, std::vector<DecodedInput>& out) {
@@ -239,7 +227,7 @@ void KeyDecoder::AfterEscape(std::uint8_t byte, std::vector<DecodedInput>& out) 
     case 'O': state_ = State::EscapeO; return;
     case 'P': state_ = State::EscapeP; return;
     case ']': case '_': case '^': state_ = State::String; return;
-    case kEsc: out.push_back(Key(27)); return;  // Esc, and a new sequence may follow
+    case kEsc: out.push_back(Key(kEsc)); return;  // Esc, and a new sequence may follow
     default: break;
   }
   if (IsLetter(byte)) {
@@ -247,7 +235,7 @@ void KeyDecoder::AfterEscape(std::uint8_t byte, std::vector<DecodedInput>& out) 
     state_ = State::Ground;
     return;
   }
-  out.push_back(Key(27));
+  out.push_back(Key(kEsc));
   state_ = State::Ground;
   Ground(byte, out);
 }
@@ -277,12 +265,12 @@ void KeyDecoder::FinishSs3(std::uint8_t finalByte, std::vector<DecodedInput>& ou
 
 void KeyDecoder::Expire(std::vector<DecodedInput>& out) {
   switch (state_) {
-    case State::Escape: out.push_back(Key(27)); break;
+    case State::Escape: out.push_back(Key(kEsc)); break;
     case State::EscapeO: out.push_back(AltLetter('o')); break;
     case State::EscapeP: out.push_back(AltLetter('p')); break;
     case State::Csi:
       if (parameters_.empty()) {
-        out.push_back(Key(27));
+        out.push_back(Key(kEsc));
         out.push_back(Key('['));
       }
       break;

@@ -17,8 +17,9 @@
 //   ESC [ [ A..E (F1-F5), CSI row;col R (a cursor position report),
 //   ESC + letter (Alt+letter: NUL and the letter key's scan code),
 //   OSC / APC / PM strings and DCS strings (ended by BEL or ESC \).
-// Plain bytes: CR and LF give 13, DEL and BS give 8, 28 (Ctrl+\) is the break,
-// 0 gives NUL 3 (the PC's Ctrl+@), other control codes are themselves, UTF-8
+// Plain bytes: DEL and BS give 8, 28 (Ctrl+\) is the break, 0 gives NUL 3
+// (the PC's Ctrl+@), other control codes are themselves (CR is Enter, LF is
+// Ctrl+J: raw mode passes Enter as CR, so LF is never Enter), UTF-8
 // characters become their code-page-437 code or are dropped. Sequences longer
 // than any the terminal sends for a key are skipped to their end without
 // being stored.

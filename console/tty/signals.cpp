@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include "console/break_request.h"
+#include "console/output/terminal_encoder.h"
 
 // Signal handlers can reach only static state: this file keeps, for the one
 // terminal that has the handlers, what they need, prepared before they can
@@ -32,6 +35,11 @@ struct HandlerState {
 };
 HandlerState state;
 
+// Updated after every flush, read by the handlers: plain lock-free values.
+std::atomic<int> giveBackRow{0};
+std::atomic<int> giveBackColumn{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 void WriteAllSafely(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t written = write(fd, bytes, length);
@@ -46,8 +54,14 @@ void Wake(char what) {
   if (state.wakeFd >= 0) WriteAllSafely(state.wakeFd, &what, 1);
 }
 
+// The restore bytes and the cursor's move, in one write.
 void GiveTerminalBack() {
-  WriteAllSafely(state.fd, state.restore, state.restoreLength);
+  std::array<char, sizeof state.restore + 16> bytes;
+  ByteSink out{std::span<char>(bytes)};
+  out.Put(std::string_view(state.restore, state.restoreLength));
+  const int row = giveBackRow.load(std::memory_order_relaxed);
+  if (row > 0) TerminalEncoder::CursorTo(row, giveBackColumn.load(std::memory_order_relaxed), out);
+  WriteAllSafely(state.fd, bytes.data(), std::min(out.Count(), bytes.size()));
   RestoreMode(state.fd, state.mode);
 }
 
@@ -135,6 +149,11 @@ bool InstallSignalHandlers(int fd, const TtyMode& mode, std::string_view restore
   return true;
 }
 
+void SetGiveBackCursor(int row, int column) noexcept {
+  giveBackColumn.store(column, std::memory_order_relaxed);
+  giveBackRow.store(row, std::memory_order_relaxed);
+}
+
 void RemoveSignalHandlers() {
   if (!state.installed) return;
   for (int signal : kEndingSignals) {
@@ -145,6 +164,7 @@ void RemoveSignalHandlers() {
   }
   state.installed = 0;
   state.wakeFd = -1;
+  SetGiveBackCursor(0, 0);
 }
 
 }  // namespace console

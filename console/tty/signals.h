@@ -9,9 +9,12 @@
 //                     again and a wake-up asking for a full repaint;
 //   SIGCONT           raw mode again and the same wake-up;
 //   SIGWINCH          a wake-up asking to look at the size again.
+// Giving the terminal back puts the cursor where the program has it, which
+// the last output may have left elsewhere while the cursor was hidden.
 // A signal the process ignored when the handlers were installed stays
 // ignored. The handlers use only async-signal-safe calls: write() of bytes
-// prepared beforehand, tcsetattr(), sigaction(), raise().
+// prepared beforehand or composed into a fixed buffer, tcsetattr(),
+// sigaction(), raise().
 #include <string_view>
 
 #include "console/tty/tty_mode.h"
@@ -30,5 +33,9 @@ bool InstallSignalHandlers(int fd, const TtyMode& mode, std::string_view restore
 
 // Puts back the dispositions found at installation.
 void RemoveSignalHandlers();
+
+// Where the cursor goes when the handlers give the terminal back: the
+// program's cursor as last presented (row 0: left where it is).
+void SetGiveBackCursor(int row, int column) noexcept;
 
 }  // namespace console

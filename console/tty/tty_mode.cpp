@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace console {
 
 std::optional<TtyMode> TtyMode::Of(int fd) {
@@ -36,6 +38,13 @@ std::string SizeProblem(TerminalSize size) {
   if (size.columns >= 80 && size.rows >= 25) return {};
   return "the terminal is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) +
          "; at least 80 x 25 is needed";
+}
+
+std::string SizeAdvice(TerminalSize size) {
+  const std::string columns = std::to_string(std::max(size.columns, 80));
+  const std::string rows = std::to_string(std::max(size.rows, 25));
+  return "make the window larger, for example with `resize -s " + rows + " " + columns + "` in xterm or `tmux resize-window -x " +
+         columns + " -y " + rows + "` in tmux";
 }
 
 }  // namespace console

@@ -30,4 +30,8 @@ std::optional<TerminalSize> SizeOf(int fd);
 // Empty when `size` holds the 80 x 25 screen; otherwise a one-line reason.
 std::string SizeProblem(TerminalSize size);
 
+// How to get a terminal of `size` to 80 x 25 without narrowing or shortening
+// it: one line naming the commands of xterm and tmux.
+std::string SizeAdvice(TerminalSize size);
+
 }  // namespace console

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/break_request.h"
 #include "console/program_end.h"
 #include "console/tty/signals.h"
 
@@ -23,10 +24,6 @@ int MillisecondsUntil(Clock::time_point when) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
   // Rounded up, so that a wait never ends just before its time.
   return static_cast<int>(std::clamp<long long>(left + 1, 0, 1'000'000'000));
-}
-
-std::string CursorTo(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
 std::optional<OpenedTerminal> SetUp(int fd, std::string& error, StartCursor startCursor) {
@@ -54,7 +51,7 @@ TtyTerminal::TtyTerminal(int fd, TtyMode mode) : fd_(fd), mode_(mode) {}
 TtyTerminal::~TtyTerminal() {
   if (!closed_) {
     // Never closed by a console: give the terminal back as it is.
-    WriteAll(presented_ != nullptr ? writer_.Finish(*presented_) : std::string("\x1b[?7h"));
+    WriteAll(presented_ != nullptr ? writer_.Finish(*presented_) : TerminalEncoder::AutowrapOn());
     Abandon();
   }
   close(fd_);
@@ -70,7 +67,7 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
     return std::nullopt;
   }
   if (std::string problem = SizeProblem(*size); !problem.empty()) {
-    error = problem;
+    error = problem + "\n" + SizeAdvice(*size);
     return std::nullopt;
   }
   int wake[2];
@@ -85,10 +82,10 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
     return std::nullopt;
   }
   closed_ = false;
-  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, ScreenWriter::Restore(), wakeWrite_);
+  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, TerminalEncoder::Restore(), wakeWrite_);
 
   if (startCursor == StartCursor::NotNeeded) {
-    if (!WriteAll(ScreenWriter::Begin())) {
+    if (!WriteAll(TerminalEncoder::Begin())) {
       error = "the terminal does not take output";
       Abandon();
       return std::nullopt;
@@ -98,7 +95,7 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
   }
 
   // Where is the cursor? The answer comes in with whatever is typed.
-  if (!WriteAll(ScreenWriter::Begin() + "\x1b[6n")) {
+  if (!WriteAll(TerminalEncoder::Begin() + TerminalEncoder::CursorQuery())) {
     error = "the terminal does not take output";
     Abandon();
     return std::nullopt;
@@ -122,8 +119,7 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
   if (row > kRows) {
     // Scroll the earlier output up until the cursor's row is row 25: line
     // feeds on the terminal's bottom row.
-    moveUp = CursorTo(size->rows, 1) + std::string(static_cast<std::size_t>(row - kRows), '\n') +
-             CursorTo(kRows, std::max(column, 1));
+    moveUp = TerminalEncoder::ScrollTerminalUp(size->rows, row - kRows, kRows, std::max(column, 1));
     row = kRows;
   }
   if (!WriteAll(moveUp)) {
@@ -145,6 +141,7 @@ void TtyTerminal::Present(const ScreenModel& model) {
   const bool show = !closed_ && !tooSmall_;
   if (!show) return;
   writer_.Render(model, output_);
+  SetGiveBackCursor(model.CursorRow(), std::min(model.CursorColumn(), kColumns));
   if (!WriteAll(output_)) EndOnHangUp();
 }
 
@@ -213,6 +210,7 @@ void TtyTerminal::FeedBytes(std::string_view bytes) {
         pending_.push_back({TerminalInput::Kind::Key, std::move(input.key)});
         break;
       case DecodedInput::Kind::Break:
+        RequestBreak();
         pending_.push_back({TerminalInput::Kind::Break, {}});
         break;
       case DecodedInput::Kind::CursorReport:
@@ -237,7 +235,7 @@ void TtyTerminal::HandleWakeUps() {
   if (continued) {
     // Back from a stop: the shell had the terminal meanwhile.
     EnterRawMode(fd_, mode_);
-    WriteAll(ScreenWriter::Begin());
+    WriteAll(TerminalEncoder::Begin());
     writer_.Invalidate();
   }
   if (continued || resized) HandleResize();
@@ -249,7 +247,7 @@ void TtyTerminal::HandleResize() {
   if (!problem.empty()) {
     tooSmall_ = true;
     writer_.Invalidate();
-    WriteAll("\x1b[0m\x1b[H\x1b[2J" + problem + ": please enlarge it");
+    WriteAll(TerminalEncoder::Notice(problem + ": please enlarge it"));
     return;
   }
   tooSmall_ = false;
@@ -260,6 +258,11 @@ void TtyTerminal::HandleResize() {
 void TtyTerminal::Repaint() {
   writer_.Invalidate();
   if (presented_ != nullptr) WriteAll(writer_.Render(*presented_));
+}
+
+void TtyTerminal::TakeInArrivedInput() {
+  if (hungUp_) EndOnHangUp();
+  AwaitInput(0);
 }
 
 void TtyTerminal::DiscardTypeAhead() {

@@ -21,6 +21,10 @@
 // and the cursor's visibility, and leaves the cursor at the model's cursor;
 // the last picture stays on the terminal.
 //
+// The break key (Ctrl+\) sets the break request the moment its byte is read,
+// ahead of the keys queued before it; it is then queued as a Break input in
+// its place for the key readers that count it as a key.
+//
 // Signals while a terminal is open: SIGINT requests a break; SIGTERM, SIGHUP,
 // SIGQUIT and the crash signals restore the terminal and end the process by
 // the same signal; SIGTSTP restores and stops, SIGCONT returns to raw mode
@@ -61,6 +65,7 @@ class TtyTerminal : public Terminal {
 
   void Present(const ScreenModel& model) override;
   TerminalInput Read(std::chrono::milliseconds timeout) override;
+  void TakeInArrivedInput() override;
   void DiscardTypeAhead() override;
   void Close(const ScreenModel& model) override;
 
@@ -112,8 +117,9 @@ struct OpenedTerminal {
   ScreenModel start;
 };
 
-// Opens /dev/tty. On nothing, `error` holds one line for standard error (no
-// terminal, or one smaller than 80 x 25); the program then exits with 1.
+// Opens /dev/tty. On nothing, `error` holds the reason for standard error:
+// one line, and for a terminal smaller than 80 x 25 a second one on how to
+// enlarge it; the program then exits with 1.
 std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error,
                                                      StartCursor startCursor = StartCursor::Ask);
 

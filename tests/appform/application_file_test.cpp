@@ -9,17 +9,14 @@
 #include <string>
 
 #include "appform/failure_numbers.h"
-#include "temp_directory.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace appform {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::TempDirectory;
-using testing::WriteWholeFile;
 
 TEST(ApplicationFile, WritesEachFullBlockOfOneHundredTwentyEightBytesAndTheRestAtClose) {
-  TempDirectory directory;
+  harness::ScratchFolder directory;
   const std::string path = directory.File("Zendrath.app");
   ApplicationFile file;
   ASSERT_EQ(file.Create(path), kNoFailure);
@@ -30,20 +27,20 @@ TEST(ApplicationFile, WritesEachFullBlockOfOneHundredTwentyEightBytesAndTheRestA
   EXPECT_EQ(std::filesystem::file_size(path), 0u) << "127 bytes stay in the buffer";
 
   ASSERT_EQ(file.Write("bc"), kNoFailure);
-  EXPECT_EQ(ReadWholeFile(path), first + "b") << "the 128th byte sends the block";
+  EXPECT_EQ(harness::ReadFile(path), first + "b") << "the 128th byte sends the block";
 
   ASSERT_EQ(file.Write(std::string(300, 'z')), kNoFailure);
   EXPECT_EQ(std::filesystem::file_size(path), 384u) << "three whole blocks";
 
   ASSERT_EQ(file.Close(), kNoFailure);
-  EXPECT_EQ(ReadWholeFile(path), first + "bc" + std::string(300, 'z'));
+  EXPECT_EQ(harness::ReadFile(path), first + "bc" + std::string(300, 'z'));
   EXPECT_FALSE(file.IsOpen());
 }
 
 TEST(ApplicationFile, EmptiesAnExistingFileWithoutReplacingIt) {
-  TempDirectory directory;
+  harness::ScratchFolder directory;
   const std::string path = directory.File("Zendrath.app");
-  WriteWholeFile(path, std::string(500, 'x'));
+  harness::WriteFile(path, std::string(500, 'x'));
   const std::string link = directory.File("other-name");
   ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
 
@@ -52,23 +49,23 @@ TEST(ApplicationFile, EmptiesAnExistingFileWithoutReplacingIt) {
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
   ASSERT_EQ(file.Write("new\r\n"), kNoFailure);
   ASSERT_EQ(file.Close(), kNoFailure);
-  EXPECT_EQ(ReadWholeFile(link), "new\r\n") << "the same file was emptied and written";
+  EXPECT_EQ(harness::ReadFile(link), "new\r\n") << "the same file was emptied and written";
 }
 
 TEST(ApplicationFile, AReadOnlyFileIsRefusedAndKeepsItsContent) {
-  TempDirectory directory;
+  harness::ScratchFolder directory;
   const std::string path = directory.File("Zendrath.app");
-  WriteWholeFile(path, "keep me");
+  harness::WriteFile(path, "keep me");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
 
   ApplicationFile file;
   EXPECT_EQ(file.Create(path), kAccessDenied);
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(ReadWholeFile(path), "keep me");
+  EXPECT_EQ(harness::ReadFile(path), "keep me");
 }
 
 TEST(ApplicationFile, CreateFailuresByWhatStandsAtThePath) {
-  TempDirectory directory;
+  harness::ScratchFolder directory;
   std::filesystem::create_directory(directory.Path() / "Zendrath.app");
   ASSERT_EQ(::symlink((directory.Path() / "missing" / "target").c_str(), directory.File("dangling").c_str()), 0);
   struct Case {
@@ -89,7 +86,7 @@ TEST(ApplicationFile, CreateFailuresByWhatStandsAtThePath) {
 
 TEST(ApplicationFile, AFullDeviceFailsWhenABlockIsSentOrAtTheClose) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  TempDirectory directory;
+  harness::ScratchFolder directory;
   const std::string path = directory.File("Zendrath.app");
   ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
 

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "appform/form_screen_image.h"
+#include "console/key_codes.h"
 #include "console/program_end.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/testing/screen_dump.h"
-#include "temp_directory.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace appform {
 namespace {
@@ -22,14 +23,11 @@ namespace {
 using console::testing::RowBytes;
 using console::testing::ScriptedTerminal;
 using console::testing::ScriptExhausted;
-using testing::ReadWholeFile;
-using testing::TempDirectory;
-using testing::WriteWholeFile;
 
-constexpr char kEnter[] = "\r";
-constexpr char kBackspace[] = "\b";
-constexpr char kCtrlD[] = "\x04";
-constexpr char kCtrlF[] = "\x06";
+using console::key::kBackspace;
+using console::key::kEnter;
+const std::string kCtrlD = console::key::Character(console::code::kCtrlD);
+const std::string kCtrlF = console::key::Character(console::code::kCtrlF);
 
 std::string Lines(const std::vector<std::string>& answers) {
   std::string file;
@@ -54,7 +52,7 @@ void ExpectEchoed(const console::ScreenModel& screen, int row, int column, const
 class AppformRun : public ::testing::Test {
  protected:
   RunOutcome Run() {
-    console::Console console(terminal, console::ConsoleSettings::Appform());
+    console::Console console(terminal, appform::kConsoleSettings);
     return RunApplicationForm(console, settings, FilePath());
   }
   std::string FilePath() const { return directory.File("Zendrath.app"); }
@@ -75,7 +73,7 @@ class AppformRun : public ::testing::Test {
   }
 
   ScriptedTerminal terminal;
-  TempDirectory directory;
+  harness::ScratchFolder directory;
   AppformSettings settings;
 };
 
@@ -92,7 +90,7 @@ TEST_F(AppformRun, TwentyThreeAnswersGoToTheFileAsTypedAndTheClosingTextFollows)
       {"416", "416"},
       {"905", "905"},
       {"12 Fern Road", "12 Fern Road"},
-      {std::string("Torx") + kBackspace + "onto", "Toronto"},
+      {"Torx" + std::string(kBackspace) + "onto", "Toronto"},
       {"M5V 2T6", "M5V 2T6"},
       {"ON", "ON"},
       {"33.6k", "33.6k"},
@@ -120,7 +118,7 @@ TEST_F(AppformRun, TwentyThreeAnswersGoToTheFileAsTypedAndTheClosingTextFollows)
   EXPECT_EQ(outcome.failureReport, "");
   std::vector<std::string> stored;
   for (const Answer& answer : answers) stored.push_back(answer.stored);
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(stored));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(stored));
 
   const console::ScreenModel& screen = terminal.Shown();
   EXPECT_EQ(Trimmed(RowBytes(screen, 1)), "Rename ZENDRATH.APP to HANDLE.APP and upload it to");
@@ -149,13 +147,13 @@ TEST_F(AppformRun, TheSettingsAppearInTheClosingText) {
 TEST_F(AppformRun, EnterOnEveryAnswerGivesTwentyThreeEmptyLines) {
   TypeEmptyAnswers(24);
   ASSERT_EQ(Run().exitCode, 0);
-  const std::string file = ReadWholeFile(FilePath());
+  const std::string file = harness::ReadFile(FilePath());
   EXPECT_EQ(file.size(), 46u);
   EXPECT_EQ(file, Lines(std::vector<std::string>(23, "")));
 }
 
 TEST_F(AppformRun, PressEnterFirstThenTheFormWithTheFileAlreadyEmptied) {
-  WriteWholeFile(FilePath(), "an earlier run's answers\r\n");
+  harness::WriteFile(FilePath(), "an earlier run's answers\r\n");
   terminal.RecordPresents(true);
   TypeLine("abc");  // then the script runs out at the first answer
 
@@ -219,23 +217,23 @@ TEST_F(AppformRun, AnAnswerOfOneHundredTwentySixCharactersWrapsAndTheNextKeyIsIg
 
   std::vector<std::string> expected(23, "");
   expected[0] = typed.substr(0, 126);
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformRun, RecallKeysCopyThePreviousEntryBeyondWhatIsTyped) {
   TypeLine("secret");                              // thrown away, but recalled by answer 1
   TypeLine(std::string("se") + kCtrlF);            // -> secret
-  TypeLine(std::string(kCtrlD) + kCtrlD);          // -> se
+  TypeLine(kCtrlD + kCtrlD);          // -> se
   TypeLine(std::string("x") + kCtrlF);             // -> xe: recall stops at the line end of "se"
-  TypeLine(std::string(kCtrlF) + "!");             // -> xe!
-  TypeLine(std::string("abcdefg") + "\x1b" + kCtrlF);  // Esc erases, Ctrl+F brings back -> abcdefg
+  TypeLine(kCtrlF + "!");             // -> xe!
+  TypeLine("abcdefg" + std::string(console::key::kEsc) + kCtrlF);  // Esc erases, Ctrl+F brings back -> abcdefg
   TypeEmptyAnswers(18);
 
   ASSERT_EQ(Run().exitCode, 0);
 
   std::vector<std::string> expected = {"secret", "se", "xe", "xe!", "abcdefg"};
   expected.resize(23, "");
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformRun, ASecondRunLeavesOnlyItsOwnAnswers) {
@@ -249,12 +247,12 @@ TEST_F(AppformRun, ASecondRunLeavesOnlyItsOwnAnswers) {
   second.Type(kEnter);
   for (int i = 0; i < 22; ++i) second.Type(kEnter);
   {
-    console::Console console(second, console::ConsoleSettings::Appform());
+    console::Console console(second, appform::kConsoleSettings);
     ASSERT_EQ(RunApplicationForm(console, settings, FilePath()).exitCode, 0);
   }
   std::vector<std::string> expected(23, "");
   expected[0] = "again";
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(expected));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(expected));
 }
 
 TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
@@ -268,7 +266,7 @@ TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
     int answersAsked;
   };
   const auto readOnly = [](const std::string& path) {
-    WriteWholeFile(path, "old");
+    harness::WriteFile(path, "old");
     ::chmod(path.c_str(), 0444);
   };
   const auto directoryOfThatName = [](const std::string& path) { std::filesystem::create_directory(path); };
@@ -290,7 +288,7 @@ TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
   for (const Case& c : cases) {
     if (!haveDevFull && c.exitCode == 101) continue;
     SCOPED_TRACE(c.what);
-    TempDirectory here;
+    harness::ScratchFolder here;
     const std::string path = here.File("Zendrath.app");
     c.prepare(path);
     ScriptedTerminal keys;
@@ -303,7 +301,7 @@ TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
     }
     RunOutcome outcome;
     {
-      console::Console console(keys, console::ConsoleSettings::Appform());
+      console::Console console(keys, appform::kConsoleSettings);
       outcome = RunApplicationForm(console, settings, path);
     }
     EXPECT_EQ(outcome.exitCode, c.exitCode);
@@ -314,7 +312,7 @@ TEST_F(AppformRun, FailuresStopTheRunAtTheirCheckWithTheirReportLine) {
     EXPECT_EQ(Trimmed(RowBytes(keys.Shown(), 1)), "") << "the closing text never comes";
     EXPECT_EQ(RowBytes(keys.Shown(), 2).substr(7, 9), "Alias(s):") << "the form stays on view";
     if (c.prepare == +readOnly) {
-      EXPECT_EQ(ReadWholeFile(path), "old") << "the read-only file is not emptied";
+      EXPECT_EQ(harness::ReadFile(path), "old") << "the read-only file is not emptied";
     }
   }
 }
@@ -338,7 +336,7 @@ TEST_F(AppformRun, BreakDuringAnswerTenEndsWith255AndKeepsTheFinishedAnswers) {
 
   // 9 lines of 22 bytes: one whole block went out while answering, and the
   // 70 bytes still buffered are written when the break ends the run.
-  EXPECT_EQ(ReadWholeFile(FilePath()), Lines(nine));
+  EXPECT_EQ(harness::ReadFile(FilePath()), Lines(nine));
   const console::ScreenModel& screen = terminal.Shown();
   ExpectEchoed(screen, 11, 18, "abc^C");
   EXPECT_EQ(screen.CursorRow(), 12);
@@ -348,7 +346,7 @@ TEST_F(AppformRun, BreakDuringAnswerTenEndsWith255AndKeepsTheFinishedAnswers) {
 }
 
 TEST_F(AppformRun, BreakAtPressEnterLeavesAnEarlierFileAlone) {
-  WriteWholeFile(FilePath(), "kept\r\n");
+  harness::WriteFile(FilePath(), "kept\r\n");
   terminal.TypeCharacters("ab");
   terminal.TypeBreak();
 
@@ -358,7 +356,7 @@ TEST_F(AppformRun, BreakAtPressEnterLeavesAnEarlierFileAlone) {
   } catch (const console::ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, 255);
   }
-  EXPECT_EQ(ReadWholeFile(FilePath()), "kept\r\n");
+  EXPECT_EQ(harness::ReadFile(FilePath()), "kept\r\n");
   ExpectEchoed(terminal.Shown(), 2, 1, "ab^C");
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/break_request.h"
+#include "console/key_codes.h"
 #include "console/program_end.h"
 #include "console/testing/scripted_terminal.h"
 
@@ -20,6 +21,10 @@ std::string RowText(const ScreenModel& m, int row, int from, int to) {
   return text;
 }
 
+// The settings the two programs open with.
+constexpr ConsoleSettings kReaderLike{.windowTop = 1, .windowBottom = 24, .cursorVisible = false, .breakCheck = false};
+constexpr ConsoleSettings kFormLike{.windowTop = 1, .windowBottom = 25, .cursorVisible = true, .breakCheck = true};
+
 std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter - '@')); }
 
 struct ConsoleTest : ::testing::Test {
@@ -30,7 +35,7 @@ struct ConsoleTest : ::testing::Test {
 TEST_F(ConsoleTest, OpensWithTheProgramsSettingsAndKeepsTheStartCursor) {
   ScreenModel start;
   start.PlaceStartCursor(25, 1);
-  Console reader(terminal, ConsoleSettings::Reader(), start);
+  Console reader(terminal, kReaderLike, start);
   EXPECT_EQ(reader.Model().WindowBottom(), 24);
   EXPECT_FALSE(reader.Model().CursorVisible());
   EXPECT_EQ(reader.Model().CursorRow(), 25);
@@ -41,7 +46,7 @@ TEST_F(ConsoleTest, OpensWithTheProgramsSettingsAndKeepsTheStartCursor) {
 }
 
 TEST_F(ConsoleTest, EverythingChangedIsOnViewBeforeAKeyWait) {
-  Console console(terminal, ConsoleSettings::Reader());
+  Console console(terminal, kReaderLike);
   terminal.TypeCharacters("k");
   console.MoveCursor(3, 4);
   console.WriteText("shown");
@@ -50,19 +55,19 @@ TEST_F(ConsoleTest, EverythingChangedIsOnViewBeforeAKeyWait) {
 }
 
 TEST_F(ConsoleTest, PollKeyReturnsKeysInOrderDropsTheBreakAndNeverWaits) {
-  Console console(terminal, ConsoleSettings::Reader());
+  Console console(terminal, kReaderLike);
   EXPECT_EQ(console.PollKey(), "");
-  terminal.TypeExtended(72);
+  terminal.TypeExtended(scan::kUp);
   terminal.TypeBreak();
   terminal.TypeCharacters("a");
-  EXPECT_EQ(console.PollKey(), std::string("\0\x48", 2));
+  EXPECT_EQ(console.PollKey(), key::kUp);
   EXPECT_EQ(console.PollKey(), "a");  // the break was taken and dropped
   EXPECT_EQ(console.PollKey(), "");
   EXPECT_EQ(terminal.KeysLeft(), 0u);
 }
 
 TEST_F(ConsoleTest, WaitKeyGivesNulForExtendedKeysAndTheBreak) {
-  Console console(terminal, ConsoleSettings::Reader());
+  Console console(terminal, kReaderLike);
   terminal.TypeExtended(80);
   terminal.TypeBreak();
   terminal.TypeCharacters("x");
@@ -72,9 +77,9 @@ TEST_F(ConsoleTest, WaitKeyGivesNulForExtendedKeysAndTheBreak) {
 }
 
 TEST_F(ConsoleTest, OutOfRangeArgumentsReachTheHookWithTheCallSite) {
-  Console console(terminal, ConsoleSettings::Reader());
+  Console console(terminal, kReaderLike);
   std::vector<std::pair<Fault, unsigned>> faults;
-  console.SetFailureHook([&](Fault f, std::source_location where) { faults.emplace_back(f, where.line()); });
+  console.SetFailureHook([&](Fault f, console::SourceLocation where) { faults.emplace_back(f, where.line()); });
   const unsigned line = __LINE__ + 1;
   console.MoveCursor(0, 1);
   console.MoveCursor(5, 81);
@@ -92,7 +97,7 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsReachTheHookWithTheCallSite) {
 }
 
 TEST_F(ConsoleTest, OmittedArgumentsKeepTheirValues) {
-  Console console(terminal, ConsoleSettings::Appform());
+  Console console(terminal, kFormLike);
   console.SetColours(4, 2);
   console.SetColours(std::nullopt, 1);
   EXPECT_EQ(console.Model().Attribute(), AttributeFor(4, 1));
@@ -123,13 +128,13 @@ TEST_F(ConsoleTest, ReadLineEchoEditingAndRecall) {
       {"Ctrl+A erases the entry", {"old"}, {"new", Ctrl('A'), "z"}, "z"},
       {"recall stops at the previous line end", {"ab"}, {Ctrl('F'), Ctrl('D'), Ctrl('D')}, "ab"},
       {"no recall in the first entry", {}, {Ctrl('F'), Ctrl('D'), "k"}, "k"},
-      {"controls, Ctrl+Z and extended keys are ignored", {}, {"a", Ctrl('C'), "\t", Ctrl('Z'), std::string("\0\x48", 2), "b"}, "ab"},
+      {"controls, Ctrl+Z and extended keys are ignored", {}, {"a", Ctrl('C'), "\t", Ctrl('Z'), std::string(key::kUp), "b"}, "ab"},
       {"a longer earlier entry lies beyond a shorter one", {"longword", "ab"}, {Ctrl('F')}, "ab"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedTerminal keys;
-    Console console(keys, ConsoleSettings::Appform());
+    Console console(keys, kFormLike);
     for (const std::string& previous : c.previousEntries) {
       keys.TypeCharacters(previous);
       keys.Type("\r");
@@ -145,7 +150,7 @@ TEST_F(ConsoleTest, ReadLineEchoEditingAndRecall) {
 }
 
 TEST_F(ConsoleTest, ReadLineEchoWrapsAtOnceFromColumn51) {
-  Console console(terminal, ConsoleSettings::Appform());
+  Console console(terminal, kFormLike);
   console.MoveCursor(2, 51);
   terminal.TypeCharacters(std::string(29, 'a') + "XY");
   terminal.Type("\r");
@@ -158,7 +163,7 @@ TEST_F(ConsoleTest, ReadLineEchoWrapsAtOnceFromColumn51) {
 }
 
 TEST_F(ConsoleTest, BackspaceAfterAWrapBlanksColumn1AndStays) {
-  Console console(terminal, ConsoleSettings::Appform());
+  Console console(terminal, kFormLike);
   console.MoveCursor(2, 79);
   terminal.TypeCharacters("abcd\b\b\b");
   terminal.Type("\r");
@@ -169,7 +174,7 @@ TEST_F(ConsoleTest, BackspaceAfterAWrapBlanksColumn1AndStays) {
 }
 
 TEST_F(ConsoleTest, EchoUsesTheCurrentAttribute) {
-  Console console(terminal, ConsoleSettings::Appform());
+  Console console(terminal, kFormLike);
   console.SetColours(4, 0);
   console.MoveCursor(6, 19);
   terminal.TypeCharacters("\x82");  // é
@@ -179,7 +184,7 @@ TEST_F(ConsoleTest, EchoUsesTheCurrentAttribute) {
 }
 
 TEST_F(ConsoleTest, BreakDuringAnEntryShowsTheMarkAndEndsWith255) {
-  Console console(terminal, ConsoleSettings::Appform());
+  Console console(terminal, kFormLike);
   console.SetColours(4, 0);
   console.MoveCursor(11, 18);
   terminal.TypeCharacters("abc");
@@ -200,19 +205,86 @@ TEST_F(ConsoleTest, BreakDuringAnEntryShowsTheMarkAndEndsWith255) {
   EXPECT_FALSE(BreakRequested());
 }
 
+// The break acts from the moment its byte is read, not when line entry
+// reaches it in the queue: keys that came in the same read are discarded.
+TEST_F(ConsoleTest, ABreakReadWithKeysTypedBeforeItEndsTheEntryAtTheNextCheck) {
+  struct Case {
+    const char* what;
+    std::string before;  // keys in the same read as the break, before it
+    std::string echoed;  // what stands at (11, 18) afterwards
+    int markRow, markColumn;
+  };
+  const Case cases[] = {
+      {"characters: only the first is taken", "abc", "a^C", 11, 19},
+      {"Enter first: the entry ends, then the check", "\rxy", "   ", 12, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearBreakRequest();
+    ScriptedTerminal keys;
+    Console console(keys, kFormLike);
+    console.MoveCursor(11, 18);
+    keys.InOneRead([&] {
+      keys.TypeCharacters(c.before);
+      keys.TypeBreak();
+    });
+    keys.TypeCharacters("later");
+    int exitCode = -1;
+    try {
+      console.ReadLineEcho();
+    } catch (const ProgramEnd& end) {
+      exitCode = end.exitCode;
+    }
+    EXPECT_EQ(exitCode, 255);
+    const ScreenModel& shown = keys.Shown();
+    EXPECT_EQ(RowText(shown, 11, 18, 20), c.echoed);
+    EXPECT_EQ(RowText(shown, c.markRow, c.markColumn, c.markColumn + 1), "^C");
+    EXPECT_EQ(shown.CursorRow(), c.markRow + 1);
+    EXPECT_EQ(shown.CursorColumn(), 1);
+    EXPECT_EQ(keys.KeysLeft(), 0u) << "type-ahead discarded";
+    EXPECT_FALSE(BreakRequested());
+  }
+}
+
+// A terminal on which a break was typed while the program was busy: it is
+// seen only when the console asks what has arrived.
+struct BreakTypedWhileBusy : ScriptedTerminal {
+  void TakeInArrivedInput() override {
+    ++askedWhatArrived;
+    if (typed) RequestBreak();
+  }
+  bool typed = false;
+  int askedWhatArrived = 0;
+};
+
+TEST_F(ConsoleTest, TheCheckAfterWriteTextLineSeesABreakTypedMeanwhile) {
+  BreakTypedWhileBusy busy;
+  busy.typed = true;
+  {
+    Console reader(busy, kReaderLike);
+    reader.WriteTextLine("ignored");
+    EXPECT_EQ(busy.askedWhatArrived, 0) << "the reader has no break check";
+  }
+  Console appform(busy, kFormLike);
+  appform.MoveCursor(1, 1);
+  EXPECT_THROW(appform.WriteTextLine("Press Enter"), ProgramEnd);
+  EXPECT_EQ(RowText(busy.Shown(), 1, 1, 11), "Press Enter");
+  EXPECT_EQ(RowText(busy.Shown(), 2, 1, 2), "^C");
+}
+
 TEST_F(ConsoleTest, BreakIsCheckedAfterWriteTextLineOnlyWithTheCheckOn) {
   {
-    Console reader(terminal, ConsoleSettings::Reader());
+    Console reader(terminal, kReaderLike);
     RequestBreak();
     reader.WriteTextLine("ignored");
     EXPECT_TRUE(BreakRequested());
   }
-  Console appform(terminal, ConsoleSettings::Appform());
+  Console appform(terminal, kFormLike);
   EXPECT_THROW(appform.WriteTextLine("Press Enter"), ProgramEnd);
 }
 
 TEST_F(ConsoleTest, CtrlCIsAnOrdinaryKey) {
-  Console console(terminal, ConsoleSettings::Appform());
+  Console console(terminal, kFormLike);
   terminal.TypeCharacters(Ctrl('C'));
   terminal.Type("\r");
   EXPECT_EQ(console.ReadLineEcho(), "");
@@ -220,7 +292,7 @@ TEST_F(ConsoleTest, CtrlCIsAnOrdinaryKey) {
 }
 
 TEST_F(ConsoleTest, RepeatedEmptyPollsWaitInsteadOfSpinning) {
-  Console console(terminal, ConsoleSettings::Reader());
+  Console console(terminal, kReaderLike);
   EXPECT_EQ(console.PollKey(), "");
   // The second empty poll asks the terminal to wait; the script has nothing.
   EXPECT_THROW(console.PollKey(), testing::ScriptExhausted);

@@ -53,7 +53,8 @@ TEST(KeyDecoder, MapsTerminalBytesToPcKeyStrings) {
       {"a", "97"},
       {"Az~", "65 122 126"},
       {"\r", "13"},
-      {"\n", "13"},
+      {"\n", "10"},  // Ctrl+J, not Enter
+      {"\r\n", "13 10"},
       {"\x7f", "8"},
       {"\b", "8"},
       {"\t", "9"},

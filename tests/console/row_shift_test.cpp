@@ -21,17 +21,21 @@ struct ShiftCase {
 
 std::optional<RowShift> Find(const ShiftCase& c) {
   RowCosts costs;
+  auto wanted = [&c](int row) { return c.wanted[static_cast<std::size_t>(row - 1)]; };
+  auto shown = [&c](int row) { return c.shown[static_cast<std::size_t>(row - 1)]; };
+  costs.keep = [&](int row) { return wanted(row) == shown(row) ? 0 : (wanted(row) == '.' ? 4 : c.rowCost); };
+  costs.fresh = [&](int row) { return wanted(row) == '.' ? std::size_t{4} : c.rowCost; };
+  costs.shift = [](const RowShift&) { return std::size_t{20}; };
   for (int row = 1; row <= kRows; ++row) {
-    const auto r = static_cast<std::size_t>(row);
-    const char wanted = c.wanted[r - 1];
-    costs.keep[r] = wanted == c.shown[r - 1] ? 0 : (wanted == '.' ? 4 : c.rowCost);
-    costs.fresh[r] = wanted == '.' ? 4 : c.rowCost;
-    costs.movable[r] = c.shown[r - 1] != '#';
+    costs.dirty[static_cast<std::size_t>(row)] = wanted(row) != shown(row);
+    costs.movable[static_cast<std::size_t>(row)] = shown(row) != '#';
   }
-  auto same = [&c](int row, int from) {
-    return c.wanted[static_cast<std::size_t>(row - 1)] == c.shown[static_cast<std::size_t>(from - 1)];
-  };
-  return FindRowShift(same, costs, 20);
+  auto same = [&](int row, int from) { return wanted(row) == shown(from); };
+  std::vector<int> every;
+  for (int d = -(kRows - 1); d <= kRows - 1; ++d) {
+    if (d != 0) every.push_back(d);
+  }
+  return FindRowShift(same, costs, every);
 }
 
 TEST(RowShift, FindsTheRowsARedrawMerelyMoved) {

@@ -1,7 +1,6 @@
 #include "console/output/screen_writer.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <array>
 #include <random>
@@ -9,110 +8,23 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/output/terminal_encoder.h"
+#include "tests/harness/output_repertoire.h"
+#include "tests/harness/screen_comparison.h"
+#include "tests/harness/terminal_emulator.h"
 
 namespace console {
 namespace {
 
-// A terminal emulator in-process: the writer's bytes go in, cells come out.
-class Emulator {
- public:
-  explicit Emulator(int rows = kRows, int columns = kColumns) : rows_(rows), columns_(columns) {
-    terminal_ = vterm_new(rows, columns);
-    vterm_set_utf8(terminal_, 1);
-    screen_ = vterm_obtain_screen(terminal_);
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible_ = value->boolean != 0;
-      return 1;
-    };
-    callbacks_.bell = [](void* user) {
-      ++static_cast<Emulator*>(user)->bells_;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(terminal_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+using harness::ComparisonOptions;
+using harness::ScreenDifference;
+using harness::TerminalEmulator;
 
-  void Feed(const std::string& bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
-
-  // The cell as a PC cell would be seen: glyph code, attribute. Default
-  // colours count as 7 on 0.
-  struct Seen {
-    char32_t glyph;
-    int foreground;
-    int background;
-    bool blink;
-  };
-  Seen At(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    const char32_t glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-    return {glyph, Colour(cell.fg, 7), Colour(cell.bg, 0), cell.attrs.blink != 0};
-  }
-  int CursorRow() const { return Cursor().row + 1; }
-  int CursorColumn() const { return Cursor().col + 1; }
-  bool CursorVisible() const { return cursorVisible_; }
-  int Bells() const { return bells_; }
-  int Rows() const { return rows_; }
-  int Columns() const { return columns_; }
-
- private:
-  static int Colour(const VTermColor& colour, int fallback) {
-    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
-    if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -1;
-    constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kPcOfAnsi[colour.indexed.idx & 7] + (colour.indexed.idx & 8);
-  }
-  VTermPos Cursor() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
-    return position;
-  }
-
-  int rows_;
-  int columns_;
-  VTerm* terminal_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
-  bool cursorVisible_ = true;
-  int bells_ = 0;
-};
-
-// Empty when the emulator shows the model (touched cells by glyph, colours
-// and blink; untouched ones as `earlier` says), else the first difference.
-using EarlierOutput = std::function<char32_t(int row, int column)>;
-std::string Difference(const ScreenModel& model, const Emulator& emulator, const EarlierOutput& earlier = {}) {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const Emulator::Seen seen = emulator.At(row, column);
-      const ScreenCell cell = model.Cell(row, column);
-      const bool untouched = model.Untouched(CellIndex(row, column));
-      const char32_t glyph = untouched && earlier ? earlier(row, column) : Cp437ToUnicode(cell.character);
-      const bool same = seen.glyph == glyph && (untouched || (seen.foreground == ForegroundOf(cell.attribute) &&
-                                                              seen.background == BackgroundOf(cell.attribute) &&
-                                                              seen.blink == BlinksIn(cell.attribute)));
-      if (!same) {
-        std::string glyphs;
-        AppendUtf8(seen.glyph, glyphs);
-        return "cell (" + std::to_string(row) + ", " + std::to_string(column) + "): model " +
-               std::to_string(cell.character) + "/" + std::to_string(cell.attribute) + (untouched ? " untouched" : "") +
-               ", terminal '" + glyphs + "' fg " + std::to_string(seen.foreground) + " bg " +
-               std::to_string(seen.background) + (seen.blink ? " blink" : "");
-      }
-    }
-  }
-  const int column = std::min(model.CursorColumn(), kColumns);
-  if (emulator.CursorRow() != model.CursorRow() || emulator.CursorColumn() != column) {
-    return "cursor at (" + std::to_string(emulator.CursorRow()) + ", " + std::to_string(emulator.CursorColumn()) +
-           "), model (" + std::to_string(model.CursorRow()) + ", " + std::to_string(model.CursorColumn()) + ")";
-  }
-  if (emulator.CursorVisible() != model.CursorVisible()) return "cursor visibility differs";
-  return {};
+std::string Difference(const ScreenModel& model, const TerminalEmulator& emulator, const ComparisonOptions& options = {}) {
+  return ScreenDifference(emulator.Screen(), model, options);
 }
 
-std::string Flush(ScreenWriter& writer, ScreenModel& model, Emulator& emulator) {
+std::string Flush(ScreenWriter& writer, ScreenModel& model, TerminalEmulator& emulator) {
   const std::string bytes = writer.Render(model);
   emulator.Feed(bytes);
   model.ClearPendingEffects();
@@ -166,10 +78,10 @@ void RandomOperation(ScreenModel& model, std::mt19937& random) {
 TEST(ScreenWriter, RandomOperationsRenderedIntoAnEmulatorShowTheModel) {
   for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{30, 100}}) {
     std::mt19937 random(7 + static_cast<unsigned>(rows));
-    Emulator emulator(rows, columns);
+    TerminalEmulator emulator(rows, columns);
     ScreenModel model;
     ScreenWriter writer(ScreenWriter::Start::Foreign, 1, 1);
-    emulator.Feed(ScreenWriter::Begin());
+    emulator.Feed(TerminalEncoder::Begin());
     for (int step = 0; step < 3000; ++step) {
       RandomOperation(model, random);
       if (step % 3 != 0) continue;  // several operations between flushes, as programs do
@@ -179,7 +91,7 @@ TEST(ScreenWriter, RandomOperationsRenderedIntoAnEmulatorShowTheModel) {
     }
     // Nothing beyond the 80 x 25 corner is ever written.
     for (int row = 1; row <= rows; ++row) {
-      for (int column = 81; column <= columns; ++column) ASSERT_EQ(emulator.At(row, column).glyph, U' ');
+      for (int column = 81; column <= columns; ++column) ASSERT_EQ(emulator.Cell(row, column).glyph, U' ');
     }
   }
 }
@@ -189,7 +101,7 @@ TEST(ScreenWriter, RandomOperationsRenderedIntoAnEmulatorShowTheModel) {
 char32_t EarlierGlyph(int originRow) { return originRow == 0 ? U' ' : static_cast<char32_t>('a' + originRow - 1); }
 
 TEST(ScreenWriter, EarlierOutputMovesWithTheModelsScrollsAndIsNeverPainted) {
-  Emulator emulator;
+  TerminalEmulator emulator;
   for (int row = 1; row <= kRows; ++row) {
     emulator.Feed("\x1b[" + std::to_string(row) + "H" + std::string(kColumns - 1, static_cast<char>('a' + row - 1)));
   }
@@ -197,13 +109,14 @@ TEST(ScreenWriter, EarlierOutputMovesWithTheModelsScrollsAndIsNeverPainted) {
   ScreenModel model;
   model.PlaceStartCursor(25, 1);
   ScreenWriter writer(ScreenWriter::Start::Foreign, 25, 1);
-  emulator.Feed(ScreenWriter::Begin());
+  emulator.Feed(TerminalEncoder::Begin());
 
   // Which earlier row each screen row now holds (0: none); kept alongside
   // by following the scroll records the model hands over.
   std::array<int, kRows + 1> origin{};
   for (int row = 1; row <= kRows; ++row) origin[static_cast<std::size_t>(row)] = row;
-  auto earlier = [&origin](int row, int column) {
+  ComparisonOptions earlier;
+  earlier.earlier = [&origin](int row, int column) -> std::optional<char32_t> {
     return column == kColumns ? U' ' : EarlierGlyph(origin[static_cast<std::size_t>(row)]);
   };
 
@@ -232,11 +145,11 @@ TEST(ScreenWriter, EarlierOutputMovesWithTheModelsScrollsAndIsNeverPainted) {
     Flush(writer, model, emulator);
     EXPECT_EQ(Difference(model, emulator, earlier), "") << step.what;
   }
-  EXPECT_EQ(emulator.At(1, 1).glyph, U'f');  // rows a-e went up and away
+  EXPECT_EQ(emulator.Cell(1, 1).glyph, U'f');  // rows a-e went up and away
 }
 
 TEST(ScreenWriter, TooManyScrollsRepaintEverything) {
-  Emulator emulator;
+  TerminalEmulator emulator;
   emulator.Feed("earlier output");
   ScreenModel model;
   ScreenWriter writer(ScreenWriter::Start::Foreign, 1, 15);
@@ -247,7 +160,7 @@ TEST(ScreenWriter, TooManyScrollsRepaintEverything) {
   ASSERT_TRUE(model.ScrollsOverflowed());
   Flush(writer, model, emulator);
   EXPECT_EQ(Difference(model, emulator), "");  // untouched cells now painted as blanks
-  EXPECT_EQ(emulator.At(1, 1).glyph, U' ');
+  EXPECT_EQ(emulator.Cell(1, 1).glyph, U' ');
 }
 
 // A viewer's page: rows 1-21 of numbered text lines from `first`, a status
@@ -267,7 +180,7 @@ void DrawPage(ScreenModel& model, int first) {
 }
 
 TEST(ScreenWriter, RedrawsThatShiftRowsAreScrolledOnTheTerminal) {
-  Emulator emulator;
+  TerminalEmulator emulator;
   ScreenModel model;
   model.ShowCursor(false);
   model.SetScrollWindow(1, 24);
@@ -304,7 +217,7 @@ TEST(ScreenWriter, RedrawsThatShiftRowsAreScrolledOnTheTerminal) {
 }
 
 TEST(ScreenWriter, AnUnchangedModelCostsNothingAndSmallChangesCostLittle) {
-  Emulator emulator;
+  TerminalEmulator emulator;
   ScreenModel model;
   ScreenWriter writer(ScreenWriter::Start::Unknown, 0, 0);
   model.SetColours(14, 1);
@@ -342,49 +255,6 @@ TEST(ScreenWriter, UntouchedCellsAreLeftAlone) {
   EXPECT_EQ(writer.Render(model), "\x1b[0;37;40mhi\x1b[?25h");
 }
 
-TEST(ScreenWriter, ColoursMapFromPcToAnsiAndOnlyChangesAreNamed) {
-  struct Case {
-    std::uint8_t attribute;
-    const char* fresh;       // from unknown colours
-    const char* fromPrevious; // from the previous row's attribute
-  };
-  const std::vector<Case> cases = {
-      {0x07, "\x1b[0;37;40m", ""},
-      {0x01, "\x1b[0;34;40m", "\x1b[34m"},          // PC blue is ANSI 4
-      {0x14, "\x1b[0;31;44m", "\x1b[31;44m"},       // red on blue
-      {0x3E, "\x1b[0;93;46m", "\x1b[93;46m"},       // yellow on cyan
-      {0x66, "\x1b[0;33;43m", "\x1b[33;43m"},       // brown
-      {0x89, "\x1b[0;94;40;5m", "\x1b[94;40;5m"},   // light blue blinking
-      {0x8F, "\x1b[0;97;40;5m", "\x1b[97m"},        // still blinking
-      {0x0F, "\x1b[0;97;40m", "\x1b[25m"},          // blink off, white stays
-      {0x78, "\x1b[0;90;47m", "\x1b[90;47m"},
-  };
-  // A screen of blanks in `rest` with `first` in the top-left cell.
-  auto image = [](ScreenCell first, std::uint8_t rest) {
-    std::array<ScreenCell, kCellCount> cells{};
-    cells.fill(ScreenCell{32, rest});
-    cells[0] = first;
-    return cells;
-  };
-  std::uint8_t previous = 0x07;
-  for (const Case& c : cases) {
-    ScreenModel model;
-    model.LoadScreenImage(image({'x', c.attribute}, 0x07));
-    ScreenWriter fresh(ScreenWriter::Start::Foreign, 1, 1);
-    std::string bytes = fresh.Render(model);
-    EXPECT_EQ(bytes.substr(0, bytes.find('x')), c.fresh) << "attribute " << int{c.attribute} << " from unknown";
-
-    ScreenWriter writer(ScreenWriter::Start::Foreign, 1, 1);
-    model.LoadScreenImage(image({'p', previous}, previous));
-    writer.Render(model);
-    model.LoadScreenImage(image({'x', c.attribute}, previous));
-    bytes = writer.Render(model);
-    EXPECT_EQ(bytes.substr(0, bytes.find('x')), c.fromPrevious)
-        << "attribute " << int{c.attribute} << " after " << int{previous};
-    previous = c.attribute;
-  }
-}
-
 TEST(ScreenWriter, CellBytesOnlyEverReachTheTerminalAsGlyphs) {
   ScreenModel model;
   std::array<ScreenCell, kCellCount> image{};
@@ -396,35 +266,17 @@ TEST(ScreenWriter, CellBytesOnlyEverReachTheTerminalAsGlyphs) {
   ScreenWriter writer(ScreenWriter::Start::Unknown, 0, 0);
   const std::string bytes = writer.Render(model);
 
-  // Every control byte is one the writer composes: ESC starting one of its
-  // own sequences, CR, LF, BS for moves, BEL for the beep.
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == 0x1B) {
-      ASSERT_LT(i + 1, bytes.size());
-      const char next = bytes[i + 1];
-      ASSERT_TRUE(next == '[' || next == 'M') << "ESC " << next << " at " << i;
-      if (next == '[') {
-        std::size_t end = i + 2;
-        while (end < bytes.size() && (bytes[end] == '?' || bytes[end] == ';' || (bytes[end] >= '0' && bytes[end] <= '9'))) ++end;
-        ASSERT_LT(end, bytes.size());
-        ASSERT_NE(std::string("HABCDGKMmrhl").find(bytes[end]), std::string::npos) << "final " << bytes[end];
-      }
-    } else if (byte < 0x20 || byte == 0x7F) {
-      ASSERT_TRUE(byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a') << "control byte " << int{byte};
-    } else if (byte == 0xC2 && i + 1 < bytes.size()) {
-      const auto next = static_cast<unsigned char>(bytes[i + 1]);
-      ASSERT_FALSE(next >= 0x80 && next <= 0x9F) << "a C1 control in UTF-8 at " << i;
-    }
-  }
-  Emulator emulator;
+  // Every control byte is one of the sequences the encoder composes.
+  const auto foreign = harness::FirstForeignBytes(bytes);
+  EXPECT_FALSE(foreign) << *foreign;
+  TerminalEmulator emulator;
   emulator.Feed(bytes);
   EXPECT_EQ(Difference(model, emulator), "");
   EXPECT_EQ(emulator.Bells(), 1);
 }
 
 TEST(ScreenWriter, OneBellPerFlushAndTheCursorAsTheModelSays) {
-  Emulator emulator;
+  TerminalEmulator emulator;
   ScreenModel model;
   ScreenWriter writer(ScreenWriter::Start::Foreign, 1, 1);
   model.WriteText("\a\a\a");
@@ -446,11 +298,95 @@ TEST(ScreenWriter, OneBellPerFlushAndTheCursorAsTheModelSays) {
   EXPECT_EQ(emulator.CursorColumn(), 80);
 }
 
-TEST(ScreenWriter, FinishLeavesTheTerminalAsTheShellWantsIt) {
-  Emulator emulator;
+TEST(ScreenWriter, AHiddenCursorStaysWhereTheOutputEndedUntilItIsShown) {
+  TerminalEmulator emulator;
   ScreenModel model;
   ScreenWriter writer(ScreenWriter::Start::Foreign, 1, 1);
-  emulator.Feed(ScreenWriter::Begin());
+  emulator.Feed(TerminalEncoder::Begin());
+  model.ShowCursor(false);
+  model.MoveCursor(5, 1);
+  model.WriteText("status");
+  model.MoveCursor(25, 61);  // where a viewer leaves its cursor after drawing
+  Flush(writer, model, emulator);
+  EXPECT_EQ(Difference(model, emulator), "");
+  EXPECT_EQ(emulator.CursorRow(), 5) << "not moved on after the text";
+  EXPECT_EQ(emulator.CursorColumn(), 7);
+  EXPECT_FALSE(emulator.CursorVisible());
+  EXPECT_EQ(writer.Render(model), "");
+
+  // The next output starts from where the cursor really is.
+  model.MoveCursor(5, 7);
+  model.WriteText("!");
+  model.MoveCursor(25, 61);
+  EXPECT_EQ(Flush(writer, model, emulator), "!");
+
+  // Shown again, it stands where the model has it.
+  model.ShowCursor(true);
+  Flush(writer, model, emulator);
+  EXPECT_TRUE(emulator.CursorVisible());
+  EXPECT_EQ(emulator.CursorRow(), 25);
+  EXPECT_EQ(emulator.CursorColumn(), 61);
+
+  // And the terminal is given back with the cursor at the model's too.
+  model.ShowCursor(false);
+  model.MoveCursor(10, 1);
+  model.WriteText("last");
+  model.MoveCursor(3, 3);
+  Flush(writer, model, emulator);
+  emulator.Feed(writer.Finish(model));
+  EXPECT_TRUE(emulator.CursorVisible());
+  EXPECT_EQ(emulator.CursorRow(), 3);
+  EXPECT_EQ(emulator.CursorColumn(), 3);
+}
+
+// The reader's viewer: 21 rows of text in 7 on 0, a rule and a title below,
+// the cursor hidden and left after the title.
+void DrawViewer(ScreenModel& model, const std::vector<std::string>& lines, int first) {
+  model.ShowCursor(false);
+  model.SetColours(7, 0);
+  for (int row = 1; row <= 21; ++row) {
+    std::string text = lines[static_cast<std::size_t>(first + row - 1)];
+    text.resize(kColumns, ' ');
+    model.MoveCursor(row, 1);
+    model.WriteText(text);
+  }
+  model.SetColours(8, 0);
+  model.MoveCursor(22, 1);
+  model.WriteText(std::string(kColumns, '\xC4'));
+  model.SetColours(13, 0);
+  model.MoveCursor(24, 19);
+  model.WriteText("A Note From The Editor");
+  model.SetColours(7, 0);
+}
+
+TEST(ScreenWriter, ALineDownInTheViewerCostsTheNewLineAndAtMostFourBytes) {
+  std::vector<std::string> lines;
+  for (int line = 0; line < 60; ++line) {
+    lines.push_back("line " + std::to_string(line) + " " + std::string(static_cast<std::size_t>(line * 13 % 70), 'w'));
+  }
+  TerminalEmulator emulator;
+  ScreenModel model;
+  model.SetScrollWindow(1, 24);
+  ScreenWriter writer(ScreenWriter::Start::Unknown, 0, 0);
+  emulator.Feed(TerminalEncoder::Begin());
+  DrawViewer(model, lines, 0);
+  Flush(writer, model, emulator);
+  DrawViewer(model, lines, 1);
+  Flush(writer, model, emulator);  // the first sets up the scroll region
+  for (int first = 2; first < 30; ++first) {
+    DrawViewer(model, lines, first);
+    const std::string bytes = Flush(writer, model, emulator);
+    ASSERT_EQ(Difference(model, emulator), "") << "from line " << first;
+    const std::size_t text = lines[static_cast<std::size_t>(first + 20)].size();
+    EXPECT_LE(bytes.size(), text + 4) << "from line " << first << ": " << ::testing::PrintToString(bytes);
+  }
+}
+
+TEST(ScreenWriter, FinishLeavesTheTerminalAsTheShellWantsIt) {
+  TerminalEmulator emulator;
+  ScreenModel model;
+  ScreenWriter writer(ScreenWriter::Start::Foreign, 1, 1);
+  emulator.Feed(TerminalEncoder::Begin());
   model.SetColours(20, 1);
   model.ShowCursor(false);
   model.MoveCursor(7, 3);
@@ -463,9 +399,9 @@ TEST(ScreenWriter, FinishLeavesTheTerminalAsTheShellWantsIt) {
   // Colours are back to the defaults, and autowrap is on again: text past
   // the last column continues on the next row.
   emulator.Feed("\x1b[7;79Hxyz");
-  EXPECT_EQ(emulator.At(8, 1).glyph, U'z');
-  EXPECT_EQ(emulator.At(8, 1).blink, false);
-  EXPECT_EQ(emulator.At(8, 1).foreground, 7);
+  EXPECT_EQ(emulator.Cell(8, 1).glyph, U'z');
+  EXPECT_EQ(emulator.Cell(8, 1).blink, false);
+  EXPECT_EQ(emulator.Cell(8, 1).foreground, 7);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "console/program_end.h"
 #include "console/tty/tty_terminal.h"
+#include "tests/harness/terminal_emulator.h"
 
 namespace console {
 namespace {
@@ -28,7 +29,23 @@ bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
 }
 
-// A child process showing "ready" on a terminal and then waiting for keys.
+constexpr int kCursorRow = 20;
+constexpr int kCursorColumn = 40;
+
+// What a terminal shows after `bytes`: the cursor's place and visibility.
+struct ShownCursor {
+  int row;
+  int column;
+  bool visible;
+};
+ShownCursor CursorAfter(const std::string& bytes) {
+  harness::TerminalEmulator emulator;
+  emulator.Feed(bytes);
+  return {emulator.CursorRow(), emulator.CursorColumn(), emulator.CursorVisible()};
+}
+
+// A child process showing "ready" on a terminal, its cursor hidden and moved
+// on to (20, 40), and then waiting for keys.
 class Child {
  public:
   Child() {
@@ -67,6 +84,18 @@ class Child {
       if (output_.find(text, from) != std::string::npos) return true;
     }
     return false;
+  }
+
+  // Reads what is left of the output, until none comes for a while.
+  void ReadRest() {
+    for (;;) {
+      pollfd in = {master_, POLLIN, 0};
+      if (poll(&in, 1, 50) <= 0) return;
+      char bytes[4096];
+      const ssize_t count = read(master_, bytes, sizeof bytes);
+      if (count <= 0) return;
+      output_.append(bytes, static_cast<std::size_t>(count));
+    }
   }
 
   void Signal(int signal) { kill(pid_, signal); }
@@ -113,6 +142,7 @@ class Child {
       ScreenModel model = opened->start;
       model.ShowCursor(false);
       model.WriteText("ready");
+      model.MoveCursor(kCursorRow, kCursorColumn);
       opened->terminal->Present(model);
       for (;;) opened->terminal->Read(Terminal::kForever);
     } catch (const ProgramEnd& end) {
@@ -150,6 +180,13 @@ TEST(TerminalSignals, EndingSignalsRestoreTheTerminalAndEndTheProcessBySignal) {
 #endif
     EXPECT_TRUE(child.ModesAsBefore()) << strsignal(signal);
     EXPECT_NE(child.Output().find(kRestored), std::string::npos) << strsignal(signal);
+    // The shell goes on where the program's cursor was, not where its last
+    // output left the hidden cursor.
+    child.ReadRest();
+    const ShownCursor cursor = CursorAfter(child.Output());
+    EXPECT_EQ(cursor.row, kCursorRow) << strsignal(signal);
+    EXPECT_EQ(cursor.column, kCursorColumn) << strsignal(signal);
+    EXPECT_TRUE(cursor.visible) << strsignal(signal);
   }
 }
 
@@ -160,6 +197,10 @@ TEST(TerminalSignals, AStopGivesTheTerminalBackAndContinuingRepaints) {
   ASSERT_TRUE(child.WaitForStop());
   EXPECT_TRUE(child.ModesAsBefore());
   EXPECT_TRUE(child.AwaitOutput(kRestored));
+  child.ReadRest();
+  const ShownCursor cursor = CursorAfter(child.Output());
+  EXPECT_EQ(cursor.row, kCursorRow);
+  EXPECT_EQ(cursor.column, kCursorColumn);
 
   child.Signal(SIGCONT);
   EXPECT_TRUE(child.AwaitOutput("ready"));  // painted again in full

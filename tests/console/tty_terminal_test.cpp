@@ -106,7 +106,10 @@ std::string KeyOf(const TerminalInput& input) {
   if (input.kind == TerminalInput::Kind::None) return "none";
   if (input.kind == TerminalInput::Kind::Break) return "break";
   std::string text;
-  for (char c : input.key) text += (text.empty() ? "" : "+") + std::to_string(static_cast<unsigned char>(c));
+  for (char c : input.key) {
+    if (!text.empty()) text += '+';
+    text += std::to_string(static_cast<unsigned char>(c));
+  }
   return text;
 }
 
@@ -138,11 +141,29 @@ TEST(TtyTerminal, StartsWhereTheTerminalsCursorIsAndRestoresTheModes) {
 }
 
 TEST(TtyTerminal, RefusesATerminalSmallerThanTheScreenBeforeDrawing) {
-  for (const auto& [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}, std::pair{0, 0}}) {
-    FakeTerminal fake(columns, rows, "\x1b[1;1R");
+  struct Case {
+    int columns;
+    int rows;
+    std::string size;
+    // The commands that enlarge it, never narrowing a wide one.
+    std::string xterm;
+    std::string tmux;
+  };
+  const Case cases[] = {
+      {79, 25, "79 x 25", "`resize -s 25 80`", "`tmux resize-window -x 80 -y 25`"},
+      {80, 24, "80 x 24", "`resize -s 25 80`", "`tmux resize-window -x 80 -y 25`"},
+      {132, 24, "132 x 24", "`resize -s 25 132`", "`tmux resize-window -x 132 -y 25`"},
+      {40, 50, "40 x 50", "`resize -s 50 80`", "`tmux resize-window -x 80 -y 50`"},
+      {0, 0, "0 x 0", "`resize -s 25 80`", "`tmux resize-window -x 80 -y 25`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    FakeTerminal fake(c.columns, c.rows, "\x1b[1;1R");
     std::string error;
     EXPECT_FALSE(AttachTerminal(fake.Slave(), error));
-    EXPECT_NE(error.find("80 x 25"), std::string::npos) << error;
+    EXPECT_TRUE(error.starts_with("the terminal is " + c.size + "; at least 80 x 25 is needed\n")) << error;
+    EXPECT_NE(error.find(c.xterm + " in xterm"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.tmux + " in tmux"), std::string::npos) << error;
     EXPECT_TRUE(fake.ModesAsBefore());
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(fake.Output(), "");
@@ -157,7 +178,7 @@ TEST(TtyTerminal, MovesEarlierOutputUpWhenTheCursorIsBelowRow25) {
   EXPECT_EQ(opened->start.CursorRow(), 25);
   EXPECT_EQ(opened->start.CursorColumn(), 7);
   // To the bottom row, ten line feeds there, back to row 25.
-  EXPECT_TRUE(fake.Saw("\x1b[40;1H" + std::string(10, '\n') + "\x1b[25;7H"));
+  EXPECT_TRUE(fake.Saw("\x1b[40H" + std::string(10, '\n') + "\x1b[25;7H"));
 }
 
 TEST(TtyTerminal, WithoutAnAnswerToTheCursorQueryStartsAtTheTopAfterAShortWait) {
@@ -242,6 +263,39 @@ TEST(TtyTerminal, DeliversKeysAndKeepsThoseTypedDuringTheCursorQuery) {
   std::this_thread::sleep_for(20ms);
   terminal.DiscardTypeAhead();
   EXPECT_EQ(KeyOf(terminal.Read(0ms)), "none");
+}
+
+TEST(TtyTerminal, TheBreakByteSetsTheRequestWhenReadAheadOfQueuedKeys) {
+  FakeTerminal fake(80, 25, "\x1b[1;1R");
+  std::string error;
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
+  ASSERT_TRUE(opened) << error;
+  TtyTerminal& terminal = *opened->terminal;
+  ClearBreakRequest();
+
+  fake.Type("ab\x1c");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "97");
+  EXPECT_TRUE(BreakRequested()) << "set when its byte was read, before the keys ahead of it are taken";
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "98");
+  EXPECT_EQ(KeyOf(terminal.Read(1s)), "break") << "and still in its place for the key readers";
+  ClearBreakRequest();
+
+  // Asked what has arrived, the terminal reads without waiting; the keys
+  // wait in order for later reads.
+  fake.Type("c\x1c");
+  std::this_thread::sleep_for(20ms);
+  terminal.TakeInArrivedInput();
+  EXPECT_TRUE(BreakRequested());
+  ClearBreakRequest();
+  const auto asked = Clock::now();
+  terminal.TakeInArrivedInput();
+  EXPECT_LT(Clock::now() - asked, 100ms) << "nothing more arrived: no wait";
+  EXPECT_FALSE(BreakRequested());
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "99");
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "break");
+  EXPECT_EQ(KeyOf(terminal.Read(0ms)), "none");
+  ClearBreakRequest();
+  terminal.Close(opened->start);
 }
 
 TEST(TtyTerminal, AnInterruptSignalIsABreak) {

@@ -11,6 +11,7 @@
 #include "console/cp437.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using harness::PtySession;
 using harness::ScreenSnapshot;
 namespace keys = harness::keys;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 
 // The glyphs of a row's first `count` columns.
 std::string Text(const ScreenSnapshot& screen, int row, int first, int count) {
@@ -43,12 +44,14 @@ std::unique_ptr<PtySession> Launch(std::vector<std::string> arguments = {}, int 
   return PtySession::Launch(options);
 }
 
-// Launched and waiting for its first key: the pattern is up, the cursor on row 20.
+// Launched and waiting for its first key: the pattern is up, and a shown
+// cursor on row 20 (a hidden one stands wherever the drawing left it).
 std::unique_ptr<PtySession> Ready(std::vector<std::string> arguments = {}, int rows = 25, int columns = 80) {
   auto session = Launch(std::move(arguments), rows, columns);
   EXPECT_TRUE(session->WaitUntil(
       [](const ScreenSnapshot& screen) {
-        return screen.RowContains(1, "Console demo") && screen.CursorRow() == 20 && screen.CursorColumn() == 1;
+        const bool cursorInPlace = screen.CursorRow() == 20 && screen.CursorColumn() == 1;
+        return screen.RowContains(1, "Console demo") && (cursorInPlace || !screen.CursorVisible());
       },
       kWait))
       << session->Screen().RowText(1);
@@ -174,10 +177,11 @@ TEST(ConsoleDemo, ScrollMovesOnlyTheWindow) {
   struct Case {
     std::string mode;
     int scrolledRow;  // where "scrolled", written on the window's bottom row, ends up
+    bool cursorShown;
   };
   const Case cases[] = {
-      {"--appform", 24},  // window 1-25
-      {"--reader", 23},   // window 1-24: row 25 stays out of it
+      {"--appform", 24, true},  // window 1-25
+      {"--reader", 23, false},  // window 1-24: row 25 stays out of it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -187,8 +191,11 @@ TEST(ConsoleDemo, ScrollMovesOnlyTheWindow) {
     const ScreenSnapshot screen = session->Screen();
     EXPECT_TRUE(screen.RowContains(1, " f00 f01")) << "row 2 moved to row 1";
     EXPECT_EQ(Trimmed(screen.RowText(c.scrolledRow + 1)), "");
-    EXPECT_EQ(screen.CursorRow(), c.scrolledRow + 1);
-    EXPECT_EQ(screen.CursorColumn(), 1);
+    ASSERT_EQ(screen.CursorVisible(), c.cursorShown);
+    if (c.cursorShown) {  // a hidden cursor stands wherever the output left it
+      EXPECT_EQ(screen.CursorRow(), c.scrolledRow + 1);
+      EXPECT_EQ(screen.CursorColumn(), 1);
+    }
   }
 }
 

@@ -2,9 +2,10 @@
 // operations goes to two consoles at once, one on the real backend attached
 // to a pty (its bytes read back through the terminal emulator), one on a
 // scripted terminal. After every flush the emulator must show the real
-// console's model cell for cell (glyph, colours, blink) with the cursor in
-// place (column 80 while the model is at 81) and visible as the model says;
-// the two models must agree, and so must the lines the two entries read.
+// console's model cell for cell (glyph, colours, blink), the cursor shown or
+// hidden as the model says and, while shown, in place (column 80 while the
+// model is at 81); the two models must agree, and so must the lines the two
+// entries read.
 //
 // Each flush is followed by a marker the emulator ignores (an OSC title)
 // written to the same pty, so the comparison waits for exactly that flush.
@@ -23,10 +24,12 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/testing/screen_dump.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/tty/tty_terminal.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/screen_comparison.h"
 
 namespace {
 
@@ -117,8 +120,8 @@ class RandomOperations {
             {"\x1a", "\x1a"},                      // Ctrl+Z
             {"\x03", "\x03"},                      // Ctrl+C
             {"\t", "\t"},                          // Tab
-            {"\x1b[A", std::string("\0H", 2)},     // Up
-            {"\x1b[6~", std::string("\0Q", 2)},    // PgDn
+            {"\x1b[A", std::string(console::key::kUp)},
+            {"\x1b[6~", std::string(console::key::kPageDown)},
         }};
         keys.push_back(kOthers[static_cast<std::size_t>(Uniform(0, 8))]);
       }
@@ -166,35 +169,6 @@ std::string ReadEntry(PtySession& pty, Console& console, const std::vector<Typed
   return line;
 }
 
-// Empty when the emulator shows `model`; otherwise what differs. Compares
-// cells directly and builds the readable dumps only for a report.
-std::string Compare(const ScreenSnapshot& screen, const ScreenModel& model) {
-  for (int row = 1; row <= console::kRows; ++row) {
-    for (int col = 1; col <= console::kColumns; ++col) {
-      const auto& cell = screen.At(row, col);
-      const ScreenCell& expected = model.Cell(row, col);
-      if (cell.code != expected.character && !(expected.character == 0 && cell.code == 32)) {
-        return console::testing::FirstDifference(console::testing::DumpScreen(model), screen.Dump());
-      }
-      if (screen.Attribute(row, col) != expected.attribute) {
-        return console::testing::FirstDifference(console::testing::DumpScreen(model), screen.Dump());
-      }
-      if (cell.bold || cell.reverse || cell.underline || cell.width != 1) {
-        return "stray rendition at row " + std::to_string(row) + ", column " + std::to_string(col);
-      }
-    }
-  }
-  const int column = std::min(model.CursorColumn(), console::kColumns);
-  if (screen.CursorRow() != model.CursorRow() || screen.CursorColumn() != column) {
-    return "cursor at " + std::to_string(screen.CursorRow()) + "," + std::to_string(screen.CursorColumn()) +
-           ", model at " + std::to_string(model.CursorRow()) + "," + std::to_string(model.CursorColumn());
-  }
-  if (screen.CursorVisible() != model.CursorVisible()) {
-    return std::string("cursor ") + (screen.CursorVisible() ? "shown" : "hidden") + ", model says otherwise";
-  }
-  return {};
-}
-
 bool SameScreen(const ScreenModel& a, const ScreenModel& b) {
   return std::equal(a.Cells().begin(), a.Cells().end(), b.Cells().begin()) && a.CursorRow() == b.CursorRow() &&
          a.CursorColumn() == b.CursorColumn() && a.CursorVisible() == b.CursorVisible();
@@ -214,12 +188,13 @@ class DifferentialRun {
     auto opened = console::AttachTerminal(slave, error);
     ASSERT_TRUE(opened.has_value()) << error;
 
-    const ConsoleSettings settings = random_.Chance(50) ? ConsoleSettings::Reader() : ConsoleSettings{};
+    const ConsoleSettings readerLike{.windowTop = 1, .windowBottom = 24, .cursorVisible = false};
+    const ConsoleSettings settings = random_.Chance(50) ? readerLike : ConsoleSettings{};
     Console real(*opened->terminal, settings, opened->start);
     console::testing::ScriptedTerminal scripted;
     Console twin(scripted, settings, opened->start);
     int faults = 0;
-    real.SetFailureHook([&](console::Fault, std::source_location) { ++faults; });
+    real.SetFailureHook([&](console::Fault, console::SourceLocation) { ++faults; });
 
     int flushes = 0;
     for (int index = 0; index < kOperations; ++index) {
@@ -239,7 +214,7 @@ class DifferentialRun {
       const std::size_t from = pty->OutputSize();
       ASSERT_EQ(::write(slave, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
       ASSERT_TRUE(pty->WaitForOutput(marker, from, 5s)) << Where(index, what) << ": flush never arrived";
-      const std::string difference = Compare(pty->Screen(), real.Model());
+      const std::string difference = harness::ScreenDifference(pty->Screen(), real.Model());
       ASSERT_TRUE(difference.empty()) << Where(index, what) << ": " << difference;
       ASSERT_EQ(pty->BellCount(), expectedBells_) << Where(index, what);
     }

@@ -25,21 +25,20 @@
 #include <vector>
 
 #include "console/model/screen_model.h"
-#include "fuzz/writer_repertoire.h"
-#include "tests/appform/temp_directory.h"
+#include "tests/harness/scratch_folder.h"
 #include "tests/harness/keys.h"
+#include "tests/harness/output_repertoire.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/screen_comparison.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using appform::testing::ReadWholeFile;
-using appform::testing::TempDirectory;
-using appform::testing::WriteWholeFile;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 const std::string kFirstTitle = "A Note From The Editor          - Tavrick";
 
 std::string Trimmed(std::string text) {
@@ -61,7 +60,7 @@ bool AnyRowContains(const ScreenSnapshot& screen, std::string_view text) {
 // it, as under an interactive shell) and waits through its stops.
 class ProgramRun {
  public:
-  ProgramRun(const std::string& program, const TempDirectory& directory, bool jobControl = false)
+  ProgramRun(const std::string& program, const harness::ScratchFolder& directory, bool jobControl = false)
       : modesFile_(directory.File("modes.before")) {
     static const char* const kJobControl =
         "use POSIX; my $pid = fork; if ($pid == 0) { setpgid(0, 0); $SIG{TTOU} = 'IGNORE';"
@@ -80,7 +79,7 @@ class ProgramRun {
 
   PtySession& Session() { return *session_; }
   // The modes the shell line left, once written.
-  std::string ModesBefore() const { return Trimmed(ReadWholeFile(modesFile_)); }
+  std::string ModesBefore() const { return Trimmed(harness::ReadFile(modesFile_)); }
 
  private:
   std::string modesFile_;
@@ -106,7 +105,7 @@ void ExpectTerminalGivenBack(ProgramRun& run) {
 
 // kelvo002 with the sample issue's articles, or with `firstArticle` as item 1.
 struct ReaderDirectory {
-  TempDirectory directory;
+  harness::ScratchFolder directory;
   ReaderDirectory() {
     for (const char* name : {"kelvo002.001", "kelvo002.002", "kelvo002.003", "kelvo002.004"}) {
       std::filesystem::copy_file(std::filesystem::path(SAMPLE_ISSUE_DIR) / name, directory.Path() / name);
@@ -175,7 +174,7 @@ std::vector<std::string> LongAnswers(int count) {
 TEST(HardeningEndToEnd, AppformEndedBySignalKeepsTheWholeBlocksWritten) {
   for (const EndingSignal ending : kEndingSignals) {
     SCOPED_TRACE(strsignal(ending.signal));
-    TempDirectory directory;
+    harness::ScratchFolder directory;
     ProgramRun run(APPFORM_PATH, directory);
     PtySession& session = run.Session();
     ASSERT_TRUE(session.WaitForRow(1, "Press Enter", kWait)) << session.Screen().Dump();
@@ -187,16 +186,16 @@ TEST(HardeningEndToEnd, AppformEndedBySignalKeepsTheWholeBlocksWritten) {
     }
     const std::string file = directory.File("Zendrath.app");
     const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (ReadWholeFile(file).size() < 128 && std::chrono::steady_clock::now() < deadline) {
+    while (harness::ReadFile(file).size() < 128 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(5ms);
     }
-    ASSERT_GE(ReadWholeFile(file).size(), 128u) << "the first block never reached the file";
+    ASSERT_GE(harness::ReadFile(file).size(), 128u) << "the first block never reached the file";
     ASSERT_TRUE(session.WaitForQuiet(100ms, kWait));
 
     session.SendSignal(ending.signal);
     ExpectEndedBy(session, ending);
     ExpectTerminalGivenBack(run);
-    const std::string kept = ReadWholeFile(file);
+    const std::string kept = harness::ReadFile(file);
     EXPECT_GE(kept.size(), 128u);
     EXPECT_EQ(kept, written.substr(0, kept.size()));
   }
@@ -267,13 +266,13 @@ TEST(HardeningEndToEnd, ATerminalTooSmallShowsANoticeUntilItIsLargeAgain) {
 
 // The job-control parent's child: the program itself.
 pid_t ProgramUnder(pid_t parent) {
-  const std::string children = ReadWholeFile("/proc/" + std::to_string(parent) + "/task/" +
+  const std::string children = harness::ReadFile("/proc/" + std::to_string(parent) + "/task/" +
                                              std::to_string(parent) + "/children");
   return static_cast<pid_t>(std::atoi(children.c_str()));
 }
 
 char ProcessState(pid_t pid) {
-  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = harness::ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const auto close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
@@ -469,36 +468,12 @@ class ViewerPicture {
   console::ScreenModel model_;
 };
 
-// Empty when the emulator shows the model; else the first differing cell.
-std::string Difference(const ScreenSnapshot& screen, const console::ScreenModel& model) {
-  for (int row = 1; row <= console::kRows; ++row) {
-    for (int column = 1; column <= console::kColumns; ++column) {
-      const console::ScreenCell& wanted = model.Cell(row, column);
-      const int code = wanted.character == 0 ? 32 : wanted.character;
-      const auto shownCode = screen.At(row, column).code;
-      const auto shownAttribute = screen.Attribute(row, column);
-      if (!shownCode || *shownCode != code || !shownAttribute || *shownAttribute != wanted.attribute) {
-        return "cell (" + std::to_string(row) + ", " + std::to_string(column) + "): model " + std::to_string(code) +
-               "/" + std::to_string(wanted.attribute) + ", terminal " +
-               (shownCode ? std::to_string(*shownCode) : std::string("?")) + "/" +
-               (shownAttribute ? std::to_string(*shownAttribute) : std::string("?"));
-      }
-    }
-  }
-  const int column = std::min(model.CursorColumn(), console::kColumns);
-  if (screen.CursorRow() != model.CursorRow() || screen.CursorColumn() != column) {
-    return "cursor at (" + std::to_string(screen.CursorRow()) + ", " + std::to_string(screen.CursorColumn()) +
-           "), model (" + std::to_string(model.CursorRow()) + ", " + std::to_string(column) + ")";
-  }
-  return {};
-}
-
 TEST(HardeningEndToEnd, AHostileArticleReachesTheTerminalOnlyAsGlyphs) {
   const std::vector<std::string> lines = HostileLines();
   ReaderDirectory reader;
   std::string article;
   for (const std::string& line : lines) article += line + "\r\n";
-  WriteWholeFile(reader.directory.File("kelvo002.001"), article);
+  harness::WriteFile(reader.directory.File("kelvo002.001"), article);
 
   ProgramRun run(KELVO002_PATH, reader.directory);
   PtySession& session = run.Session();
@@ -511,7 +486,7 @@ TEST(HardeningEndToEnd, AHostileArticleReachesTheTerminalOnlyAsGlyphs) {
   auto expectPicture = [&](const char* after) {
     SCOPED_TRACE(after);
     ASSERT_TRUE(session.WaitForQuiet(150ms, kWait));
-    const std::string difference = Difference(session.Screen(), picture.Model());
+    const std::string difference = harness::ScreenDifference(session.Screen(), picture.Model());
     EXPECT_EQ(difference, "") << session.Screen().Dump();
   };
   expectPicture("opening");
@@ -541,7 +516,8 @@ TEST(HardeningEndToEnd, AHostileArticleReachesTheTerminalOnlyAsGlyphs) {
 
   // Everything the terminal received, start to end, is the writer's own;
   // the reader does not even ask where the cursor is.
-  const auto foreign = fuzz::FirstForeignBytes(session.RawOutput());
+  const auto foreign = harness::FirstForeignBytes(session.RawOutput());
+  EXPECT_EQ(session.RawOutput().find("\x1b[6n"), std::string::npos);
   EXPECT_FALSE(foreign) << *foreign;
   EXPECT_EQ(session.Modes(), run.ModesBefore());
 }
@@ -577,9 +553,9 @@ TEST(HardeningEndToEnd, AnArticleThatIsADirectoryEndsWithAReport) {
   ExpectReportForArticle([](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); });
 }
 
-// Both hang the reader today: opening a FIFO blocks until a writer comes,
-// and /dev/zero is an endless run of NUL bytes, which the line reader skips
-// for ever. Enabled once the article reader refuses what is no regular file.
+// Either would hang a reader that took them as articles: opening a FIFO
+// blocks until a writer comes, and /dev/zero is an endless run of NUL bytes,
+// which the line reader would skip for ever.
 TEST(HardeningEndToEnd, AnArticleThatIsAFifoOrADeviceEndsWithAReport) {
   struct Case {
     const char* what;

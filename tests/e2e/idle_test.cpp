@@ -14,6 +14,7 @@
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 constexpr std::chrono::milliseconds kInterval = 5s;
 
 bool AnyRowContains(const ScreenSnapshot& screen, std::string_view text) {

@@ -11,6 +11,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
 #include "reader_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 const std::string kSecondTitle = "Defeating CallBack Verification - Dr. Pexal [QENT]";
 
 class ReaderEndToEnd : public ::testing::Test {

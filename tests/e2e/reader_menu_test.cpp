@@ -14,6 +14,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
 #include "reader_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 constexpr std::uint8_t kNormal = 0x07;     // 7 on 0
 constexpr std::uint8_t kHighlight = 0x0F;  // 15 on 0
 
@@ -77,6 +78,29 @@ TEST_F(ReaderMenuEndToEnd, DownMovesTheHighlightAndTheWaitUsesNoProcessor) {
   const auto after = session->ChildCpuTime();
   ASSERT_TRUE(before && after);
   EXPECT_LE(*after - *before, 20ms);
+}
+
+TEST_F(ReaderMenuEndToEnd, CtrlJIsNotEnter) {
+  auto session = LaunchAtMenu();
+  // Were Ctrl+J Enter, the menu would end on item 1 and its missing article
+  // would end the run with a report.
+  session->Type(harness::keys::Ctrl('J') + std::string(harness::keys::Down));
+  ASSERT_TRUE(session->WaitUntil([](const ScreenSnapshot& screen) { return BarHighlighted(screen, 2); }, kWait))
+      << session->Screen().Dump();
+  ASSERT_TRUE(session->WaitForQuiet(200ms, kWait));
+  const ScreenSnapshot screen = session->Screen();
+  EXPECT_EQ(screen.FirstColumnNotIn(15, 25, 50, kNormal), 0);
+  for (int row = 1; row <= 25; ++row) EXPECT_FALSE(screen.RowContains(row, "File not found")) << "row " << row;
+}
+
+TEST_F(ReaderMenuEndToEnd, TheBreakKeyIsDroppedAndNeverActedOn) {
+  auto session = LaunchAtMenu();
+  session->Type(std::string(harness::keys::Down) + std::string(harness::keys::Break) +
+                std::string(harness::keys::Down));
+  ASSERT_TRUE(session->WaitUntil([](const ScreenSnapshot& screen) { return BarHighlighted(screen, 3); }, kWait))
+      << session->Screen().Dump();
+  EXPECT_FALSE(session->WaitForExit(300ms).has_value()) << "the reader ended";
+  EXPECT_EQ(session->Screen().FirstColumnNotIn(16, 25, 50, kNormal), 0);
 }
 
 TEST_F(ReaderMenuEndToEnd, TheFirstCharacterOfExitLeavesTheProgram) {

@@ -16,6 +16,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
 #include "reader_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 const std::string kAddress = "[0-9A-F]{4}:[0-9A-F]{4}";
 
 std::string ReadFile(const std::filesystem::path& path) {

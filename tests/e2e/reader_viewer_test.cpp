@@ -15,6 +15,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/harness/scratch_folder.h"
 #include "reader_session.h"
+#include "tests/harness/time_limits.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
-constexpr auto kWait = 10s;
+using harness::kWait;
 const std::string kTitle = "A Note From The Editor          - Tavrick";
 
 std::string Padded(std::string text, std::size_t width = 80) {
@@ -125,6 +126,60 @@ TEST_F(ReaderViewerEndToEnd, PgDnAndRightRedraw) {
     EXPECT_EQ(screen.Codes(row, 1, 80), Padded("ine " + std::to_string(row + 21))) << "row " << row;
   }
   EXPECT_EQ(screen.Codes(22, 1, 80), std::string(80, '\xC4'));
+}
+
+TEST_F(ReaderViewerEndToEnd, CtrlJDoesNotLeaveTheViewer) {
+  directory.Write("kelvo002.001", NumberedLines(50));
+  auto session = OpenFirstArticle();
+  ASSERT_TRUE(session->WaitForRow(21, "line 21", kWait));
+  session->Type(harness::keys::Ctrl('J') + std::string(harness::keys::Down));
+  ASSERT_TRUE(session->WaitForRow(21, "line 22", kWait)) << session->Screen().Dump();
+  ASSERT_TRUE(session->WaitForQuiet(100ms, kWait));
+  const ScreenSnapshot screen = session->Screen();
+  EXPECT_EQ(screen.Codes(1, 1, 80), Padded("line 2"));
+  EXPECT_EQ(screen.Codes(24, 19, 41), kTitle);
+}
+
+TEST_F(ReaderViewerEndToEnd, ANulAfterTheLastLineEndIsOneMoreLine) {
+  // 22 lines would not let Down move; the NUL's empty line 23 does.
+  directory.Write("kelvo002.001", NumberedLines(22) + std::string(1, '\0'));
+  auto session = OpenFirstArticle();
+  ASSERT_TRUE(session->WaitForRow(21, "line 21", kWait));
+  session->Type(harness::keys::Down);
+  ASSERT_TRUE(session->WaitForRow(21, "line 22", kWait)) << session->Screen().Dump();
+  ASSERT_TRUE(session->WaitForQuiet(100ms, kWait));
+  const ScreenSnapshot screen = session->Screen();
+  for (int row = 1; row <= 21; ++row) {
+    EXPECT_EQ(screen.Codes(row, 1, 80), Padded("line " + std::to_string(row + 1))) << "row " << row;
+  }
+}
+
+TEST_F(ReaderViewerEndToEnd, AnArticleOfNothingButNulsIsOneBlankPage) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"NULs", std::string(3, '\0')},
+      {"NULs then 26", std::string(3, '\0') + "\x1a" + "after the end\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::ScratchFolder here{"reader-viewer"};
+    here.Write("kelvo002.001", c.bytes);
+    auto session = reader_e2e::StartReader(here);
+    reader_e2e::OpenMenu(*session);
+    session->Type(harness::keys::Enter);
+    ASSERT_TRUE(session->WaitForRow(24, kTitle, kWait)) << session->Screen().Dump();
+    ASSERT_TRUE(session->WaitForQuiet(300ms, kWait));
+    const ScreenSnapshot screen = session->Screen();
+    for (int row = 1; row <= 21; ++row) EXPECT_EQ(screen.Codes(row, 1, 80), Padded("")) << "row " << row;
+    EXPECT_EQ(screen.Codes(22, 1, 80), std::string(80, '\xC4'));
+    EXPECT_FALSE(screen.RowContains(2, "Bad record number")) << screen.RowText(2);
+    // A live viewer: Esc brings the menu back.
+    session->Type(harness::keys::Esc);
+    EXPECT_TRUE(session->WaitForRow(19, "Exit To DOS", kWait)) << session->Screen().Dump();
+  }
 }
 
 TEST_F(ReaderViewerEndToEnd, EmptyArticleEndsWithTheFailureReport) {

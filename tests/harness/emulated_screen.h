@@ -1,14 +1,13 @@
 #pragma once
 // What a person would see on the emulated terminal at one moment: a copy of
 // every cell (glyph, PC colours, blink) and of the cursor, taken from the
-// terminal emulator so tests can inspect it without holding any lock.
+// terminal emulator (terminal_emulator.h) so tests can inspect it without
+// holding any lock.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct VTerm;
 
 namespace harness {
 
@@ -22,6 +21,7 @@ struct EmulatedCell {
   std::optional<std::uint8_t> code = 32;  // code-page-437 code; none when the code page lacks the glyph
   int foreground = 7;                    // PC colour 0-15; -1 for a colour outside the sixteen
   int background = 0;                    // PC colour; -1 likewise
+  bool defaultColours = false;           // the terminal's own default colours, not palette ones
   bool blink = false;
   // Attributes the console never uses; tests check that none is left on.
   bool bold = false;
@@ -33,8 +33,11 @@ struct EmulatedCell {
 class ScreenSnapshot {
  public:
   ScreenSnapshot(int rows, int columns);
-  // Copies the emulator's cells and cursor.
-  static ScreenSnapshot Capture(const VTerm* terminal, bool cursorVisible);
+  void SetCursor(int row, int column, bool visible) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    cursorVisible_ = visible;
+  }
 
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <atomic>
 #include <cerrno>
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/cp437.h"
 #include "process_cpu.h"
 
 extern char** environ;
@@ -66,48 +64,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-// The emulator's callbacks; they run inside vterm_input_write, that is with
-// the session's mutex held.
-struct EmulatorCallbacks {
-  static void Output(const char* bytes, std::size_t length, void* user) {
-    auto* session = static_cast<PtySession*>(user);
-    if (session->replies_ != nullptr) session->replies_->append(bytes, length);
-  }
-  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* session = static_cast<PtySession*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) session->cursorVisible_ = value->boolean != 0;
-    return 1;
-  }
-  static int Bell(void* user) {
-    ++static_cast<PtySession*>(user)->bells_;
-    return 1;
-  }
-  static int PushLine(int columns, const VTermScreenCell* cells, void* user) {
-    std::string line;
-    for (int column = 0; column < columns; ++column) {
-      const uint32_t glyph = cells[column].chars[0];
-      console::AppendUtf8(glyph == 0 ? U' ' : static_cast<char32_t>(glyph), line);
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    static_cast<PtySession*>(user)->scrolledOff_.push_back(std::move(line));
-    return 1;
-  }
-};
-
-namespace {
-const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr,                              // damage
-    nullptr,                              // moverect
-    nullptr,                              // movecursor
-    &EmulatorCallbacks::SetTermProp,      // settermprop
-    &EmulatorCallbacks::Bell,             // bell
-    nullptr,                              // resize
-    &EmulatorCallbacks::PushLine,         // sb_pushline
-    nullptr,                              // sb_popline
-};
-}  // namespace
-
-PtySession::PtySession(int rows, int columns) : rows_(rows), columns_(columns) {
+PtySession::PtySession(int rows, int columns) : rows_(rows), columns_(columns), emulator_(rows, columns) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) Fail("posix_openpt");
   if (grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("grantpt/unlockpt");
@@ -122,12 +79,6 @@ PtySession::PtySession(int rows, int columns) : rows_(rows), columns_(columns) {
   if (slave_ < 0) Fail("open pty slave");
   if (pipe2(wake_, O_CLOEXEC) != 0) Fail("pipe2");
 
-  vterm_ = vterm_new(rows, columns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, &EmulatorCallbacks::Output, this);
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  vterm_screen_set_callbacks(screen, &kScreenCallbacks, this);
-  vterm_screen_reset(screen, 1);
   lastOutput_ = std::chrono::steady_clock::now();
   pump_ = std::thread([this] { Pump(); });
 }
@@ -216,7 +167,6 @@ PtySession::~PtySession() {
   for (const int fd : {master_, slave_, wake_[0], wake_[1]}) {
     if (fd >= 0) ::close(fd);
   }
-  if (vterm_ != nullptr) vterm_free(vterm_);
 }
 
 // Reads the master until told to stop. A backend in this very process may
@@ -241,7 +191,7 @@ void PtySession::Pump() {
       const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
       const std::size_t before = raw_.size();
       raw_.append(bytes);
-      FeedLocked(bytes, replies);  // a marker is an OSC title: the screen ignores it
+      replies = FeedLocked(bytes);  // a marker is an OSC title: the screen ignores it
       if (!drainMarker_.empty()) {
         const std::size_t from = before >= drainMarker_.size() ? before - drainMarker_.size() : 0;
         const std::size_t found = raw_.find(drainMarker_, from);
@@ -263,10 +213,9 @@ void PtySession::Pump() {
   changed_.notify_all();
 }
 
-void PtySession::FeedLocked(std::string_view bytes, std::string& replies) {
-  replies_ = &replies;
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
-  replies_ = nullptr;
+std::string PtySession::FeedLocked(std::string_view bytes) {
+  emulator_.Feed(bytes);
+  return emulator_.TakeReplies();
 }
 
 void PtySession::Type(std::string_view bytes) { WriteAll(master_, bytes); }
@@ -275,7 +224,7 @@ void PtySession::FeedEmulator(std::string_view bytes) {
   std::string replies;
   {
     std::lock_guard lock(mutex_);
-    FeedLocked(bytes, replies);
+    replies = FeedLocked(bytes);
   }
   changed_.notify_all();
   if (!replies.empty()) WriteAll(master_, replies);
@@ -283,7 +232,7 @@ void PtySession::FeedEmulator(std::string_view bytes) {
 
 ScreenSnapshot PtySession::Screen() const {
   std::lock_guard lock(mutex_);
-  return ScreenSnapshot::Capture(vterm_, cursorVisible_);
+  return emulator_.Screen();
 }
 
 std::string PtySession::RawOutput() const {
@@ -303,25 +252,25 @@ std::chrono::steady_clock::time_point PtySession::LastOutputTime() const {
 
 int PtySession::BellCount() const {
   std::lock_guard lock(mutex_);
-  return bells_;
+  return emulator_.Bells();
 }
 
 std::vector<std::string> PtySession::ScrolledOffLines() const {
   std::lock_guard lock(mutex_);
-  return scrolledOff_;
+  return emulator_.ScrolledOffLines();
 }
 
 bool PtySession::WaitUntil(const std::function<bool(const ScreenSnapshot&)>& condition, milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (condition(ScreenSnapshot::Capture(vterm_, cursorVisible_))) return true;
+    if (condition(emulator_.Screen())) return true;
     const std::size_t seen = raw_.size();
     // Woken by new output; a short period also catches FeedEmulator.
     changed_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + milliseconds(50)),
                         [&] { return raw_.size() != seen || pumpEnded_; });
     if (std::chrono::steady_clock::now() >= deadline) {
-      return condition(ScreenSnapshot::Capture(vterm_, cursorVisible_));
+      return condition(emulator_.Screen());
     }
   }
 }

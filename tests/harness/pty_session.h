@@ -1,7 +1,7 @@
 #pragma once
 // End-to-end harness: a pseudo-terminal whose master side is read by a pump
-// thread into a terminal emulator (libvterm, UTF-8), the way a person's
-// terminal would show it. Replies the emulator makes (the answer to a
+// thread into the terminal emulator (terminal_emulator.h), the way a
+// person's terminal would show it. Replies the emulator makes (the answer to a
 // cursor-position query, ESC[6n) go back into the pty as a terminal's would.
 //
 // Two ways to use it:
@@ -32,8 +32,7 @@
 #include <sys/types.h>
 
 #include "emulated_screen.h"
-
-struct VTerm;
+#include "terminal_emulator.h"
 
 namespace harness {
 
@@ -121,7 +120,8 @@ class PtySession {
   PtySession(int rows, int columns);
   void StartChild(const LaunchOptions& options);
   void Pump();
-  void FeedLocked(std::string_view bytes, std::string& replies);
+  // Feeds the emulator (the session locked) and returns its replies.
+  std::string FeedLocked(std::string_view bytes);
   bool Reaped() const;
   void Drain();
 
@@ -137,12 +137,8 @@ class PtySession {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  VTerm* vterm_ = nullptr;
+  TerminalEmulator emulator_;
   std::string raw_;
-  std::string* replies_ = nullptr;  // where the emulator's replies collect during a feed
-  bool cursorVisible_ = true;
-  int bells_ = 0;
-  std::vector<std::string> scrolledOff_;
   std::chrono::steady_clock::time_point lastOutput_;
   bool pumpEnded_ = false;
   // Written to the slave once the child is gone; when it comes back out of
@@ -151,8 +147,6 @@ class PtySession {
   std::string drainMarker_;
   bool drained_ = false;
   std::thread pump_;
-
-  friend struct EmulatorCallbacks;
 };
 
 }  // namespace harness

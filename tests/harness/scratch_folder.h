@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder per test under the test's temporary directory, removed with
-// everything in it afterwards: the working directory of a program under test.
+// everything in it afterwards: the working directory of a program under
+// test, or where a test keeps its files. And whole files read and written.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -30,17 +31,29 @@ class ScratchFolder {
   const std::filesystem::path& Path() const { return path_; }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
 
-  void Write(const std::string& name, std::string_view bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  // Writes the file `name` in the folder; returns its path.
+  std::string Write(const std::string& name, std::string_view bytes) const;
+  std::string Read(const std::string& name) const;
 
  private:
   std::filesystem::path path_;
 };
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ScratchFolder::Write(const std::string& name, std::string_view bytes) const {
+  WriteFile(File(name), bytes);
+  return File(name);
+}
+
+inline std::string ScratchFolder::Read(const std::string& name) const { return ReadFile(File(name)); }
 
 }  // namespace harness

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "reader/run_time_failure.h"
+#include "tests/harness/scratch_folder.h"
 #include "viewer_test_support.h"
 
 namespace {
 
 using reader::ArticleReader;
 using reader::RunTimeFailure;
-using viewer_test::ArticleFolder;
+using harness::ScratchFolder;
 
 struct Line {
   std::int32_t start;
@@ -64,7 +65,7 @@ void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 class ArticleFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(ArticleFormat, SplitsLinesAndRecordsTrueStarts) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("article", GetParam().bytes));
   EXPECT_EQ(ReadAll(article), GetParam().lines);
@@ -84,9 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"SecondLfStartsTheNextLine", "a\r\n\nb\r", {{1, "a"}, {4, "\nb"}}},
         FormatCase{"NulInsideALineIsDropped", "a\0b\r\nc"s, {{1, "ab"}, {6, "c"}}},
         FormatCase{"NulBetweenCrAndLf", "a\r\0\nb"s, {{1, "a"}, {5, "b"}}},
-        FormatCase{"NulsBeforeALine", "a\r\n\0\0b"s, {{1, "a"}, {6, "b"}}},
-        FormatCase{"TrailingNulsAreNoLine", "a\r\n\0\0"s, {{1, "a"}}},
-        FormatCase{"OnlyNuls", "\0\0\0"s, {}},
+        FormatCase{"NulsBeforeALine", "a\r\n\0\0b"s, {{1, "a"}, {4, "b"}}},
+        FormatCase{"TrailingNulsBeginALastEmptyLine", "a\r\n\0\0"s, {{1, "a"}, {4, ""}}},
+        FormatCase{"OnlyNulsAreOneEmptyLine", "\0\0\0"s, {{1, ""}}},
+        FormatCase{"NulsThen26AreOneEmptyLine", "\0\0\x1a"
+                                                "b"s,
+                   {{1, ""}}},
+        FormatCase{"NulsAfterALoneCrBeginTheNextLine", "a\r\0b"s, {{1, "a"}, {3, "b"}}},
+        FormatCase{"NulsAfterAFinalLoneCrAreALine", "a\r\0"s, {{1, "a"}, {3, ""}}},
         FormatCase{"Byte26EndsMidLine", "a\r\nb\x1a"
                                         "c\r\n",
                    {{1, "a"}, {4, "b"}}},
@@ -103,11 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LfCrAcrossBlocks", std::string(511, 'x') + "\n\rq\rz",
                    {{1, std::string(511, 'x') + "\n\rq"}, {516, "z"}}},
         FormatCase{"NulsAcrossBlocks", std::string(510, 'x') + "\r"s + std::string(600, '\0') + "\ny",
-                   {{1, std::string(510, 'x')}, {1113, "y"}}}),
+                   {{1, std::string(510, 'x')}, {1113, "y"}}},
+        FormatCase{"NulsAcrossBlocksWithoutLf", std::string(510, 'x') + "\r"s + std::string(600, '\0') + "y",
+                   {{1, std::string(510, 'x')}, {512, "y"}}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ArticleReader, RepositionReadsFromTheGivenByte) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("article", "ab\r\ncd\r\nef"));
   EXPECT_EQ(article.NextLine(), "ab");
@@ -126,7 +134,7 @@ TEST(ArticleReader, RepositionReadsFromTheGivenByte) {
 }
 
 TEST(ArticleReader, RepositionPastTheEndIsAtTheEnd) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("article", "ab\r\n"));
   article.Reposition(1000);
@@ -134,7 +142,7 @@ TEST(ArticleReader, RepositionPastTheEndIsAtTheEnd) {
 }
 
 TEST(ArticleReader, RepositionBelowOneIsBadRecordNumber) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("article", "ab\r\n"));
   for (std::int32_t position : {0, -1, INT32_MIN}) {
@@ -143,7 +151,7 @@ TEST(ArticleReader, RepositionBelowOneIsBadRecordNumber) {
 }
 
 TEST(ArticleReader, AddressesFilesBeyond32767Bytes) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   const std::string text = viewer_test::NumberedLines(5000);  // about 50 kB
   ArticleReader article;
   article.OpenArticle(folder.Write("article", text));
@@ -161,7 +169,7 @@ TEST(ArticleReader, AddressesFilesBeyond32767Bytes) {
 }
 
 TEST(ArticleReader, LineLengthIsBoundByTheTextMemory) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
   article.OpenArticle(folder.Write("fits", std::string(32767, 'a') + "\r\nb"));
   EXPECT_EQ(article.NextLine().size(), 32767u);
@@ -173,15 +181,15 @@ TEST(ArticleReader, LineLengthIsBoundByTheTextMemory) {
 }
 
 TEST(ArticleReader, OpenFailuresNameTheirCause) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   const std::string plainFile = folder.Write("plain", "x");
   struct Case {
     std::string name;
     int number;
   };
   const std::vector<Case> cases = {
-      {folder.PathOf("missing"), reader::kFileNotFound},
-      {folder.PathOf("no-such-folder/kelvo002.001"), reader::kPathNotFound},
+      {folder.File("missing"), reader::kFileNotFound},
+      {folder.File("no-such-folder/kelvo002.001"), reader::kPathNotFound},
       {plainFile + "/kelvo002.001", reader::kPathNotFound},
   };
   for (const auto& c : cases) {
@@ -191,17 +199,17 @@ TEST(ArticleReader, OpenFailuresNameTheirCause) {
 }
 
 TEST(ArticleReader, ReadingAFolderIsAccessRefused) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ArticleReader article;
-  article.OpenArticle(folder.PathOf("."));
+  article.OpenArticle(folder.File("."));
   EXPECT_EQ(FailureNumber([&] { article.AtArticleEnd(); }), reader::kPathFileAccessError);
 }
 
 TEST(ArticleReader, APipeOrADeviceIsRefusedAtOnce) {
-  ArticleFolder folder;
-  const std::string fifo = folder.PathOf("fifo");
+  ScratchFolder folder{"viewer-test"};
+  const std::string fifo = folder.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);  // no writer: a plain open would wait for one
-  const std::string device = folder.PathOf("zero");
+  const std::string device = folder.File("zero");
   ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);  // endless NUL bytes
   for (const std::string& path : {fifo, device}) {
     ArticleReader article;
@@ -211,7 +219,7 @@ TEST(ArticleReader, APipeOrADeviceIsRefusedAtOnce) {
 
 TEST(ArticleReader, UnreadableFileIsAccessRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   const std::string file = folder.Write("locked", "x\r\n");
   ::chmod(file.c_str(), 0);
   ArticleReader article;
@@ -219,7 +227,7 @@ TEST(ArticleReader, UnreadableFileIsAccessRefused) {
 }
 
 TEST(ArticleReader, ReleasesTheFileOnCloseAndOnDestruction) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   const std::string file = folder.Write("article", "a\r\n");
   const int before = viewer_test::OpenDescriptorCount();
   {

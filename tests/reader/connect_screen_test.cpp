@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/testing/scripted_terminal.h"
+#include "reader/reader_main_loop.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -15,7 +16,7 @@ using console::testing::ScriptedTerminal;
 
 struct ConnectScreenTest : ::testing::Test {
   ScriptedTerminal terminal;
-  console::Console console{terminal, console::ConsoleSettings::Reader()};
+  console::Console console{terminal, reader::kConsoleSettings};
 };
 
 // The key is typed before the screen is drawn: the wait ends at once, but
@@ -99,7 +100,7 @@ TEST_F(ConnectScreenTest, AnyKeyEndsTheWaitAndOnlyThatKeyIsTaken) {
   };
   for (const auto& key : keys) {
     ScriptedTerminal keyboard;
-    console::Console screen(keyboard, console::ConsoleSettings::Reader());
+    console::Console screen(keyboard, reader::kConsoleSettings);
     key.type(keyboard);
     keyboard.Type("z");
     reader::ShowConnectScreen(screen);

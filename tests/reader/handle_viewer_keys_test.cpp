@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "console/testing/pc_keys.h"
+#include "console/key_codes.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/console_faults.h"
+#include "reader/reader_main_loop.h"
 
 namespace {
 
-using namespace console::testing::keys;
+using namespace console::key;
 
 using console::testing::ScriptedTerminal;
 using console::testing::ScriptExhausted;
@@ -24,7 +25,7 @@ struct KeyCase {
   int lineCount;
   int topLine;
   int firstColumn;
-  std::vector<std::string> keys;
+  std::vector<std::string_view> keys;
   bool returns;  // false: all keys taken and still waiting for more
   int topLineAfter;
   int firstColumnAfter;
@@ -38,7 +39,7 @@ class ViewerKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(ViewerKeys, ActsOnTheKeyTable) {
   const KeyCase& c = GetParam();
   ScriptedTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   reader::RaiseOnConsoleFaults(console);
   for (const auto& key : c.keys) terminal.Type(key);
 
@@ -65,27 +66,27 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EnterLeaves", 50, 10, 3, {kEnter}, true, 10, 3, true},
         KeyCase{"EscLeaves", 50, 10, 3, {kEsc}, true, 10, 3, true},
         KeyCase{"OtherKeysAreTaken", 50, 10, 3, {"a", "H", "\x1a", kF1, "\t"}, false, 10, 3},
-        KeyCase{"OneLineNothingMovesDown", 1, 1, 1, {kUp, kDown, kPgDn, kEnd}, false, 1, 1},
-        KeyCase{"OneLinePgUpRedraws", 1, 1, 1, {kPgUp}, true, 1, 1},
+        KeyCase{"OneLineNothingMovesDown", 1, 1, 1, {kUp, kDown, kPageDown, kEnd}, false, 1, 1},
+        KeyCase{"OneLinePgUpRedraws", 1, 1, 1, {kPageUp}, true, 1, 1},
         KeyCase{"OneLineHomeRedraws", 1, 1, 1, {kHome}, true, 1, 1},
         KeyCase{"RightAlwaysRedraws", 1, 1, 32000, {kRight}, true, 1, 32001},
         KeyCase{"LeftStopsAtOne", 1, 1, 1, {kLeft}, false, 1, 1},
         KeyCase{"LeftRedraws", 1, 1, 5, {kLeft}, true, 1, 4},
-        KeyCase{"TwentyOneLinesDoNotMove", 21, 1, 1, {kDown, kEnd, kPgDn, kUp}, false, 1, 1},
+        KeyCase{"TwentyOneLinesDoNotMove", 21, 1, 1, {kDown, kEnd, kPageDown, kUp}, false, 1, 1},
         KeyCase{"TwentyTwoDownStays", 22, 1, 1, {kDown}, false, 1, 1},
         KeyCase{"TwentyTwoEndRedrawsAtOne", 22, 1, 1, {kEnd}, true, 1, 1},
-        KeyCase{"TwentyTwoPgDnToLastLine", 22, 1, 1, {kPgDn}, true, 22, 1},
+        KeyCase{"TwentyTwoPgDnToLastLine", 22, 1, 1, {kPageDown}, true, 22, 1},
         KeyCase{"TwentyTwoUpFromLastLine", 22, 22, 1, {kUp}, true, 21, 1},
         KeyCase{"TwentyThreeDown", 23, 1, 1, {kDown}, true, 2, 1},
         KeyCase{"TwentyThreeEnd", 23, 1, 1, {kEnd}, true, 2, 1},
         KeyCase{"TwentyThreeDownStopsAtTwo", 23, 2, 1, {kDown}, false, 2, 1},
-        KeyCase{"TwentyThreePgDn", 23, 1, 1, {kPgDn}, true, 22, 1},
-        KeyCase{"FiftyPgDnWithinTheArticle", 50, 22, 1, {kPgDn}, true, 43, 1},
+        KeyCase{"TwentyThreePgDn", 23, 1, 1, {kPageDown}, true, 22, 1},
+        KeyCase{"FiftyPgDnWithinTheArticle", 50, 22, 1, {kPageDown}, true, 43, 1},
         // PgDn past the end sets TopLine back without a redraw; Down is then
         // judged from the new TopLine, and Up redraws from it.
-        KeyCase{"FiftyPgDnFallsBackSilently", 50, 43, 1, {kPgDn, kDown, kUp}, true, 28, 1},
-        KeyCase{"PgUpBy21", 50, 30, 1, {kPgUp}, true, 9, 1},
-        KeyCase{"PgUpStopsAtOne", 50, 15, 1, {kPgUp}, true, 1, 1},
+        KeyCase{"FiftyPgDnFallsBackSilently", 50, 43, 1, {kPageDown, kDown, kUp}, true, 28, 1},
+        KeyCase{"PgUpBy21", 50, 30, 1, {kPageUp}, true, 9, 1},
+        KeyCase{"PgUpStopsAtOne", 50, 15, 1, {kPageUp}, true, 1, 1},
         KeyCase{"HomeFromDeep", 50, 29, 7, {kHome}, true, 1, 7},
         KeyCase{"EndOfFifty", 50, 1, 1, {kEnd}, true, 29, 1}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });

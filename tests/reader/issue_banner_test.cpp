@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/banner_logo.h"
+#include "reader/reader_main_loop.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(IssueBanner, DrawsTheSameTenRowsOnAClearedScreen) {
   };
   for (const auto& state : states) {
     ScriptedTerminal terminal;
-    console::Console console(terminal, console::ConsoleSettings::Reader());
+    console::Console console(terminal, reader::kConsoleSettings);
     state.prepare(console);
     reader::DrawIssueBanner(console, "002");
     EXPECT_TRUE(reader::testing::ScreenMatchesFixture(console.Model(), "issue_banner.txt")) << state.name;
@@ -61,7 +62,7 @@ struct Stretch {
 
 TEST(IssueBanner, RowNineReadsColumnByColumn) {
   ScriptedTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   reader::DrawIssueBanner(console, "002");
   const std::string row = RowBytes(console.Model(), 9);
 
@@ -89,7 +90,7 @@ TEST(IssueBanner, RowNineReadsColumnByColumn) {
 // the logo data says; the rules run on to both sides of it.
 TEST(IssueBanner, LogoRowsAreGreenLettersInCyanRules) {
   ScriptedTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   reader::DrawIssueBanner(console, "002");
   for (int row = 2; row <= 7; ++row) {
     const std::string logo(reader::BannerLogo[static_cast<std::size_t>(row - 2)]);

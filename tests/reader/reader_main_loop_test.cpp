@@ -1,4 +1,3 @@
-#include "reader/reader_main_loop.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,10 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "console/key_codes.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/testing/screen_dump.h"
 #include "reader/console_faults.h"
+#include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
+#include "tests/harness/scratch_folder.h"
 
 namespace reader {
 namespace {
@@ -19,21 +21,17 @@ namespace fs = std::filesystem;
 using console::testing::RowBytes;
 using console::testing::ScriptedTerminal;
 
-constexpr int kDown = 80, kEnd = 79;
+using console::scan::kDown;
+using console::scan::kEnd;
 
 // Runs the reader in a folder of its own holding the articles named.
 class ReaderLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("reader-loop-" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
     previous_ = fs::current_path();
-    fs::current_path(folder_);
+    fs::current_path(folder_.Path());
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
   static void WriteArticle(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
@@ -43,7 +41,7 @@ class ReaderLoopTest : public ::testing::Test {
   // Runs until the script runs out (or the reader ends) and returns how it ended.
   enum class End { Returned, ScriptExhausted };
   End Run() {
-    console::Console console(terminal_, console::ConsoleSettings::Reader());
+    console::Console console(terminal_, reader::kConsoleSettings);
     RaiseOnConsoleFaults(console);
     try {
       RunReader(console);
@@ -56,7 +54,8 @@ class ReaderLoopTest : public ::testing::Test {
     return End::Returned;
   }
 
-  fs::path folder_, previous_;
+  harness::ScratchFolder folder_{"reader-loop"};
+  fs::path previous_;
   ScriptedTerminal terminal_;
   console::ScreenModel shown_;
 };
@@ -148,7 +147,7 @@ TEST_F(ReaderLoopTest, AMissingArticleEndsTheRunWithFileNotFoundAfterTheFrame) {
   terminal_.TypeCharacters("x");
   terminal_.TypeExtended(kDown);
   terminal_.Type("\r");
-  console::Console console(terminal_, console::ConsoleSettings::Reader());
+  console::Console console(terminal_, reader::kConsoleSettings);
   RaiseOnConsoleFaults(console);
   try {
     RunReader(console);

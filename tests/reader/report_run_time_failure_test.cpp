@@ -9,6 +9,7 @@
 #include "console/program_end.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/testing/screen_dump.h"
+#include "reader/reader_main_loop.h"
 #include "reader/run_time_error_messages.h"
 
 namespace {
@@ -34,7 +35,7 @@ const std::string kPrompt = "Hit any key to return to system";
 
 struct ReportTest : ::testing::Test {
   LateKeyboard terminal;
-  console::Console console{terminal, console::ConsoleSettings::Reader()};
+  console::Console console{terminal, reader::kConsoleSettings};
   std::string standardOutput;
   int pauses = 0;
   std::function<void()> duringPause = [] {};
@@ -147,7 +148,7 @@ TEST_F(ReportTest, AnyKeyEndsTheWaitExtendedKeysIncluded) {
       key.press(t);
       t.Type("z");  // after the one key: stays
     };
-    console::Console screen(keyboard, console::ConsoleSettings::Reader());
+    console::Console screen(keyboard, reader::kConsoleSettings);
     const reader::ReportOutput output{true, true, nullptr, [] {}};
     try {
       reader::ReportRunTimeFailure(screen, {reader::kFileNotFound, kPlace}, output);
@@ -196,7 +197,7 @@ TEST_F(ReportTest, RedirectedStreamsGetTheReportWithoutPromptOrWait) {
   };
   for (const auto& c : cases) {
     ScriptedTerminal keyboard;
-    console::Console screen(keyboard, console::ConsoleSettings::Reader());
+    console::Console screen(keyboard, reader::kConsoleSettings);
     screen.SetColours(14, 1);
     screen.ClearWindow();
     screen.Present();

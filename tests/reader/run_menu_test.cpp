@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/testing/screen_dump.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/console_faults.h"
+#include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
 
 namespace {
@@ -28,14 +30,7 @@ using console::testing::ScriptExhausted;
 constexpr int kReturned = 0;
 constexpr int kStillWaiting = -1;
 
-constexpr int kUp = 72;
-constexpr int kDown = 80;
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-constexpr int kHome = 71;
-constexpr int kEnd = 79;
-constexpr int kPgUp = 73;
-constexpr int kPgDn = 81;
+using namespace console::scan;
 
 constexpr std::uint8_t kNormal = 0x07;     // 7 on 0
 constexpr std::uint8_t kHighlight = 0x0F;  // 15 on 0
@@ -65,7 +60,7 @@ Key Extended(int scanCode) { return {std::string{'\0', static_cast<char>(scanCod
 // colours the main loop sets before the menu.
 struct MenuScreen {
   ScriptedTerminal terminal;
-  Console console{terminal, ConsoleSettings::Reader()};
+  Console console{terminal, reader::kConsoleSettings};
 
   explicit MenuScreen(const std::vector<Key>& keys = {}) {
     reader::RaiseOnConsoleFaults(console);
@@ -185,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Down", 1, {Extended(kDown), Char('\r')}, 2}, MoveCase{"Up", 3, {Extended(kUp), Char('\r')}, 2},
         MoveCase{"UpFromFirstWrapsToLast", 1, {Extended(kUp), Char('\r')}, 5},
         MoveCase{"DownFromLastWrapsToFirst", 5, {Extended(kDown), Char('\r')}, 1},
-        MoveCase{"Home", 4, {Extended(kHome), Char('\r')}, 1}, MoveCase{"PgUp", 4, {Extended(kPgUp), Char('\r')}, 1},
-        MoveCase{"End", 2, {Extended(kEnd), Char('\r')}, 5}, MoveCase{"PgDn", 2, {Extended(kPgDn), Char('\r')}, 5},
+        MoveCase{"Home", 4, {Extended(kHome), Char('\r')}, 1}, MoveCase{"PgUp", 4, {Extended(kPageUp), Char('\r')}, 1},
+        MoveCase{"End", 2, {Extended(kEnd), Char('\r')}, 5}, MoveCase{"PgDn", 2, {Extended(kPageDown), Char('\r')}, 5},
         MoveCase{"LeftAndRightDoNotMove", 2, {Extended(kLeft), Extended(kRight), Char('\r')}, 2},
         MoveCase{"SeveralMoves", 1, {Extended(kDown), Extended(kDown), Extended(kDown), Extended(kUp), Char('\r')}, 3},
         // The digit codes act only as the second byte of an extended key.
@@ -202,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<MoveCase>);
 
 TEST(RunMenu, OneItemStaysHighlightedWhateverTheMove) {
-  MenuScreen screen({Extended(kUp), Extended(kDown), Extended(kHome), Extended(kEnd), Extended(kPgUp),
-                     Extended(kPgDn), Char('\x1b')});
+  MenuScreen screen({Extended(kUp), Extended(kDown), Extended(kHome), Extended(kEnd), Extended(kPageUp),
+                     Extended(kPageDown), Char('\x1b')});
   std::vector<std::string> items = {"", "Only"};
   float choice = 1;
 
@@ -274,7 +269,7 @@ TEST_P(RunMenuIgnores, KeepsWaitingWithNoVisibleChange) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, RunMenuIgnores,
                          ::testing::Values(Char('x'), Char('d'), Char('t'), Char(' '), Char('\t'), Char('2'),
-                                           Extended(kLeft), Extended(kRight), Extended(59)));
+                                           Extended(kLeft), Extended(kRight), Extended(kF1)));
 
 // Validation limits and what follows a bad call.
 enum class Expect { Menu, BadThenColours, BadThenFailure };
@@ -301,7 +296,7 @@ TEST_P(RunMenuParameters, AcceptsOrTakesTheBadParameterPath) {
   MenuScreen screen({Char('\r')});
   screen.console.MoveCursor(3, 1);
   std::vector<std::string> items = {""};
-  for (std::size_t i = 1; i <= c.itemCount; ++i) items.push_back("I" + std::to_string(i));
+  for (std::size_t i = 1; i <= c.itemCount; ++i) items.push_back(std::string("I").append(std::to_string(i)));
   const std::vector<std::string> original = items;
   float choice = 1;
 
@@ -471,8 +466,8 @@ TEST(RunMenu, BarsTooWideForTheRowStartOnTheNextRow) {
   EXPECT_TRUE(model.Untouched(console::CellIndex(5, 60)));
   EXPECT_EQ(TextAt(model, 6, 1, 30), wide);
   EXPECT_EQ(AttributeOf(model, 6, 1, 30), kHighlight);
-  EXPECT_EQ(TextAt(model, 7, 1, 30), "b" + std::string(29, ' '));
-  EXPECT_EQ(TextAt(model, 8, 1, 30), "c" + std::string(29, ' '));
+  EXPECT_EQ(TextAt(model, 7, 1, 30), std::string("b").append(29, ' '));
+  EXPECT_EQ(TextAt(model, 8, 1, 30), std::string("c").append(29, ' '));
   EXPECT_EQ(AttributeOf(model, 8, 1, 30), kNormal);
 }
 

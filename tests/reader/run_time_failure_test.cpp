@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <source_location>
+#include "console/source_location.h"
 
 #include "console/console.h"
 #include "console/testing/scripted_terminal.h"
 #include "reader/console_faults.h"
+#include "reader/reader_main_loop.h"
 #include "reader/report_run_time_failure.h"
 
 namespace {
@@ -89,12 +90,12 @@ reader::RunTimeFailure BadColours(console::Console& console) {
 
 TEST(RunTimeFailure, ConsoleFaultsAreIllegalFunctionCallsAtTheCaller) {
   console::testing::ScriptedTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   reader::RaiseOnConsoleFaults(console);
 
   const auto move = BadMove(console, 0);
   EXPECT_EQ(move.number, reader::kIllegalFunctionCall);
-  EXPECT_EQ(move.location.segment, LocationOf(std::source_location::current()).segment) << "located in this file";
+  EXPECT_EQ(move.location.segment, LocationOf(console::SourceLocation::current()).segment) << "located in this file";
   EXPECT_EQ(BadMove(console, 26).location, move.location) << "same call place, same address";
   const auto colours = BadColours(console);
   EXPECT_EQ(colours.number, reader::kIllegalFunctionCall);

@@ -10,20 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "console/testing/pc_keys.h"
+#include "console/key_codes.h"
 #include "console/testing/screen_dump.h"
 #include "reader/article_reader.h"
 #include "reader/console_faults.h"
 #include "reader/draw_page.h"
+#include "reader/reader_main_loop.h"
 #include "reader/run_time_failure.h"
+#include "tests/harness/scratch_folder.h"
 #include "viewer_test_support.h"
 
 namespace {
 
-using namespace console::testing::keys;
+using namespace console::key;
 
 using console::testing::RowBytes;
-using viewer_test::ArticleFolder;
+using harness::ScratchFolder;
 using viewer_test::NumberedLines;
 using viewer_test::WatchingTerminal;
 
@@ -41,8 +43,9 @@ std::string DescribePage(const console::ScreenModel& model) {
   int runStart = 0, runEnd = 0, blanks = 0;
   auto flushRun = [&] {
     if (runStart == 0) return;
-    description += (description.empty() ? "" : " ") + std::to_string(runStart);
-    if (runEnd != runStart) description += "-" + std::to_string(runEnd);
+    if (!description.empty()) description += ' ';
+    description += std::to_string(runStart);
+    if (runEnd != runStart) description.append("-").append(std::to_string(runEnd));
     runStart = 0;
   };
   auto flushBlanks = [&] {
@@ -80,10 +83,10 @@ std::string DescribePage(const console::ScreenModel& model) {
 // Runs the viewer over `file` with `keys`; the screen at each key taken.
 struct ViewerRun {
   WatchingTerminal terminal;
-  console::Console console{terminal, console::ConsoleSettings::Reader()};
+  console::Console console{terminal, reader::kConsoleSettings};
   int failure = 0;
 
-  ViewerRun(const std::string& file, const std::vector<std::string>& keys, const std::string& title = kTitle) {
+  ViewerRun(const std::string& file, const std::vector<std::string_view>& keys, const std::string& title = kTitle) {
     reader::RaiseOnConsoleFaults(console);
     for (const auto& key : keys) terminal.Type(key);
     try {
@@ -99,7 +102,8 @@ struct ViewerRun {
     std::vector<std::string> pages;
     int presents = 0;
     for (const auto& wait : terminal.Waits()) {
-      pages.push_back((wait.presents > presents ? "*" : "") + DescribePage(wait.shown));
+      pages.push_back(wait.presents > presents ? "*" : "");
+      pages.back() += DescribePage(wait.shown);
       presents = wait.presents;
     }
     return pages;
@@ -109,7 +113,7 @@ struct ViewerRun {
 struct WalkCase {
   const char* name;
   std::string article;
-  std::vector<std::string> keys;
+  std::vector<std::string_view> keys;
   std::vector<std::string> pages;
 };
 
@@ -118,7 +122,7 @@ void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
 class ViewerWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(ViewerWalk, ShowsThePagesTheKeysAskFor) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ViewerRun run(folder.Write("kelvo002.001", GetParam().article), GetParam().keys);
   EXPECT_EQ(run.failure, 0);
   EXPECT_EQ(run.terminal.KeysLeft(), 0u);
@@ -139,23 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WalkCase{"OneLine",
                  NumberedLines(1),
-                 {kUp, kDown, kPgDn, kEnd, kPgUp, kHome, kEsc},
+                 {kUp, kDown, kPageDown, kEnd, kPageUp, kHome, kEsc},
                  {"*1 +20", "1 +20", "1 +20", "1 +20", "1 +20", "*1 +20", "*1 +20"}},
         WalkCase{"TwentyOneLines",
                  NumberedLines(21),
-                 {kDown, kEnd, kPgDn, kUp, kHome, kEsc},
+                 {kDown, kEnd, kPageDown, kUp, kHome, kEsc},
                  {"*1-21", "1-21", "1-21", "1-21", "1-21", "*1-21"}},
         WalkCase{"TwentyTwoLines",
                  NumberedLines(22),
-                 {kDown, kEnd, kPgDn, kUp, kEsc},
+                 {kDown, kEnd, kPageDown, kUp, kEsc},
                  {"*1-21", "1-21", "*1-21", "*22 +20", "*21-22 +19"}},
         WalkCase{"TwentyThreeLines",
                  NumberedLines(23),
-                 {kDown, kHome, kEnd, kHome, kPgDn, kEsc},
+                 {kDown, kHome, kEnd, kHome, kPageDown, kEsc},
                  {"*1-21", "*2-22", "*1-21", "*2-22", "*1-21", "*22-23 +19"}},
         WalkCase{"FiftyLines",
                  NumberedLines(50),
-                 {kPgDn, kPgDn, kPgDn, kDown, kUp, kEsc},
+                 {kPageDown, kPageDown, kPageDown, kDown, kUp, kEsc},
                  {"*1-21", "*22-42", "*43-50 +13", "43-50 +13", "43-50 +13", "*28-48"}},
         WalkCase{"NoFinalLineEnd",
                  NumberedLines(2) + "line 3",
@@ -163,24 +167,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {"*1-3 +18", "1-3 +18"}},
         WalkCase{"Byte26EndsTheArticle",
                  NumberedLines(2) + "\x1a" + NumberedLines(30),
-                 {kEnd, kPgDn, kEsc},
+                 {kEnd, kPageDown, kEsc},
                  {"*1-2 +19", "1-2 +19", "1-2 +19"}},
+        // A byte after the last line end begins a line, even a NUL.
+        WalkCase{"NulAfterTheLastLineEndIsOneMoreLine",
+                 NumberedLines(22) + std::string(1, '\0'),
+                 {kDown, kEsc},
+                 {"*1-21", "*2-22"}},
+        WalkCase{"OnlyNulsAreOneEmptyLine",
+                 std::string(5, '\0'),
+                 {kDown, kPageDown, kEsc},
+                 {"*+21", "+21", "+21"}},
         WalkCase{"LoneCrPagesCorrectly",
                  NumberedLines(50, "\r"),
-                 {kPgDn, kDown, kPgDn, kEsc},
+                 {kPageDown, kDown, kPageDown, kEsc},
                  {"*1-21", "*22-42", "*23-43", "*44-50 +14"}},
         WalkCase{"NulBytesPageCorrectly",
                  WithNulBytes(50),
-                 {kPgDn, kUp, kEnd, kEsc},
+                 {kPageDown, kUp, kEnd, kEsc},
                  {"*1-21", "*22-42", "*21-41", "*29-49"}},
         WalkCase{"Beyond32767Bytes",
                  NumberedLines(4000),
-                 {kEnd, kPgDn, kPgUp, kEsc},
+                 {kEnd, kPageDown, kPageUp, kEsc},
                  {"*1-21", "*3979-3999", "*4000 +20", "*3979-3999"}},
         // The index holds 16384 lines: the viewer ends there.
         WalkCase{"Beyond16384Lines",
                  NumberedLines(16500),
-                 {kEnd, kPgDn, kPgDn, kUp, kEsc},
+                 {kEnd, kPageDown, kPageDown, kUp, kEsc},
                  {"*1-21", "*16363-16383", "*16384 +20", "16384 +20", "*16362-16382"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
@@ -192,7 +205,7 @@ std::string ReadFixture(const std::string& name) {
 }
 
 TEST(ViewArticle, DrawsTheFrameAndFirstPage) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ViewerRun run(folder.Write("kelvo002.001", "First line\r\n\r\nThird line, after a blank one\r\n"), {kEsc});
   ASSERT_EQ(run.terminal.Waits().size(), 1u);
   const auto& shown = run.terminal.Waits()[0].shown;
@@ -212,7 +225,7 @@ TEST(ViewArticle, DrawsTheFrameAndFirstPage) {
 TEST(ViewArticle, ScrollsSideways) {
   std::string wide;
   for (int i = 0; i < 100; ++i) wide.push_back(static_cast<char>('A' + i % 26));
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   ViewerRun run(folder.Write("kelvo002.001", wide + "\r\nabc\r\n"),
                 {kRight, kRight, kRight, kLeft, kLeft, kLeft, kLeft, kEsc});
   struct Expected {
@@ -242,7 +255,7 @@ TEST(ViewArticle, ScrollsSideways) {
 }
 
 TEST(ViewArticle, ControlBytesInTheTextActOnTheScreen) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   // Lone LFs: one line; its LFs move the output down a row, and the blank
   // rows written after it then cover what went below row 1.
   ViewerRun lineFeeds(folder.Write("lf", "one\ntwo\nthree"), {kDown, kEsc});
@@ -273,9 +286,9 @@ TEST(ViewArticle, FailuresLeaveTheFrameAndReleaseTheFile) {
       {"nocr", std::string(40000, 'a'), reader::kOutOfStringSpace},
       {"missing", "", reader::kFileNotFound},
   };
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   for (const auto& c : cases) {
-    const std::string file = std::string(c.name) == "missing" ? folder.PathOf("missing") : folder.Write(c.name, c.bytes);
+    const std::string file = std::string(c.name) == "missing" ? folder.File("missing") : folder.Write(c.name, c.bytes);
     const int descriptors = viewer_test::OpenDescriptorCount();
     ViewerRun run(file, {kEsc});
     EXPECT_EQ(run.failure, c.number) << c.name;
@@ -289,9 +302,9 @@ TEST(ViewArticle, FailuresLeaveTheFrameAndReleaseTheFile) {
 }
 
 TEST(DrawPage, FirstColumnIsBoundByTheTextMemory) {
-  ArticleFolder folder;
+  ScratchFolder folder{"viewer-test"};
   WatchingTerminal terminal;
-  console::Console console(terminal, console::ConsoleSettings::Reader());
+  console::Console console(terminal, reader::kConsoleSettings);
   reader::RaiseOnConsoleFaults(console);
   console.SetScrollWindow(1, 25);
   reader::ArticleReader article;

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   }
   for (const Picture& picture : kPictures) {
     ScriptedTerminal terminal;
-    console::Console console(terminal, console::ConsoleSettings::Reader());
+    console::Console console(terminal, reader::kConsoleSettings);
     const std::string svg = screen_svg::RenderScreenSvg(picture.draw(terminal, console));
     const std::string path = std::string(argv[1]) + "/" + picture.fileName;
     std::ofstream out(path, std::ios::binary);

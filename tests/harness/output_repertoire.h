@@ -1,16 +1,17 @@
 #pragma once
-// The bytes the screen writer composes, and a check that a stream holds
-// nothing else. Used where terminal output must be proven clean: nothing a
-// program writes into a cell may reach the terminal as a control.
+// The bytes the console's terminal encoder composes, and a check that a
+// stream holds nothing else. Used where terminal output must be proven
+// clean: nothing a program writes into a cell may reach the terminal as a
+// control. Written from the terminal's side, independently of the encoder.
 //
 // The repertoire:
 //   CSI n A/B/C/D/G/L/M/K (n digits or empty), CSI [row[;column]] H,
 //   CSI [top;bottom] r, CSI ?25 h/l and ?7 h/l, SGR with 0, 5, 25, 30-37,
-//   40-47 and 90-97 only; ESC M, ESC 7, ESC 8;
+//   40-47 and 90-97 only, CSI 6 n (the cursor query), CSI 2 J (a notice's
+//   clear); ESC M, ESC 7, ESC 8;
 //   the controls CR, LF, BS, BEL and CAN;
 //   printable ASCII, and UTF-8 characters that are code-page-437 glyphs.
-// `extra` lists further whole sequences the caller allows (for example the
-// start-up cursor query ESC [ 6 n).
+// `extra` lists further whole sequences the caller allows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,7 @@
 
 #include "console/cp437.h"
 
-namespace fuzz {
+namespace harness {
 
 namespace repertoire_detail {
 
@@ -63,6 +64,10 @@ inline bool CsiAllowed(std::string_view parameters, char finalByte) {
       return NumberList(parameters, 4, SgrParameter);
     case 'h': case 'l':
       return parameters == "?25" || parameters == "?7";
+    case 'n':
+      return parameters == "6";
+    case 'J':
+      return parameters == "2";
     default:
       return false;
   }
@@ -171,4 +176,4 @@ inline std::optional<std::string> FirstForeignBytes(std::string_view bytes,
   return std::nullopt;
 }
 
-}  // namespace fuzz
+}  // namespace harness

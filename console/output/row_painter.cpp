@@ -1,0 +1,121 @@
+#include "console/output/row_painter.h"
+
+namespace console {
+namespace {
+
+bool LooksBlank(std::uint8_t character) { return character == 32 || character == 0; }
+
+class RowPainter {
+ public:
+  RowPainter(const RowToPaint& row, TerminalEncoder& encoder, ByteSink& out)
+      : row_(row), encoder_(encoder), out_(out) {}
+
+  // Paints the cells from `first` on; `mayErase`: erase-to-end-of-line may
+  // stand for a blank end of the row.
+  void PaintFrom(int first, bool mayErase) {
+    const int blankTail = mayErase ? BlankTail() : kColumns + 1;
+    bool eraseWeighed = false;
+    for (int column = first; column <= kColumns; ++column) {
+      if (State(column) != CellState::Paint) continue;
+      if (column >= blankTail && !eraseWeighed) {
+        eraseWeighed = true;
+        if (EraseIsShorter(column)) {
+          encoder_.MoveTo(row_.row, column, out_);
+          encoder_.EraseToEndOfRow(Cell(kColumns).attribute, out_);
+          return;
+        }
+      }
+      PaintCell(column);
+    }
+  }
+
+ private:
+  CellState State(int column) const { return row_.states[static_cast<std::size_t>(column - 1)]; }
+  ScreenCell Cell(int column) const { return row_.cells[static_cast<std::size_t>(column - 1)]; }
+
+  // The first column of the blanks of one steady colour that end the row,
+  // with no earlier output among them; 81 when the row does not end so.
+  int BlankTail() const {
+    const ScreenCell last = Cell(kColumns);
+    if (!LooksBlank(last.character) || BlinksIn(last.attribute)) return kColumns + 1;
+    int tail = kColumns + 1;
+    while (tail > 1) {
+      const ScreenCell cell = Cell(tail - 1);
+      if (!LooksBlank(cell.character) || cell.attribute != last.attribute || State(tail - 1) == CellState::Keep) break;
+      --tail;
+    }
+    return tail;
+  }
+
+  // Painting the rest costs at least its glyphs; only when that does not
+  // already decide it is the painting priced in full.
+  bool EraseIsShorter(int column) const {
+    const std::uint8_t attribute = Cell(kColumns).attribute;
+    const std::size_t erase = encoder_.Cost([&](TerminalEncoder& encoder, ByteSink& out) {
+      encoder.MoveTo(row_.row, column, out);
+      encoder.EraseToEndOfRow(attribute, out);
+    });
+    std::size_t glyphs = 0;
+    for (int c = column; c <= kColumns; ++c) {
+      if (State(c) == CellState::Paint) glyphs += encoder_.GlyphLength(Cell(c).character);
+    }
+    if (erase < glyphs) return true;
+    const std::size_t paint = encoder_.Cost([&](TerminalEncoder& encoder, ByteSink& out) {
+      RowPainter(row_, encoder, out).PaintFrom(column, false);
+    });
+    return erase < paint;
+  }
+
+  // The cell at `column`, reached by a move or by writing again the
+  // unchanged cells between the cursor and it.
+  void PaintCell(int column) {
+    const ScreenCell cell = Cell(column);
+    const int from = encoder_.CursorRow() == row_.row ? encoder_.CursorColumn() : 0;
+    if (from != 0 && from < column && RewritingIsShorter(from, column)) {
+      for (int c = from; c < column; ++c) encoder_.PutCell(Cell(c), out_);
+    }
+    encoder_.MoveTo(row_.row, column, out_);
+    encoder_.PutCell(cell, out_);
+  }
+
+  // Counts the rewrite only as far as it can still win. A move writes at
+  // least one byte before the cell, so a rewrite within one byte of
+  // writing the cell alone wins without the move being priced.
+  bool RewritingIsShorter(int from, int column) const {
+    const ScreenCell cell = Cell(column);
+    auto put = [cell](TerminalEncoder& encoder, ByteSink& out) { encoder.PutCell(cell, out); };
+    std::size_t limit = encoder_.Cost(put) + 1;
+    bool moveKnown = false;
+    TerminalEncoder scratch = encoder_;
+    ByteSink rewrite;
+    for (int c = from; c <= column; ++c) {
+      if (State(c) == CellState::Keep) return false;
+      scratch.PutCell(Cell(c), rewrite);
+      if (rewrite.Count() > limit && !moveKnown) {
+        limit = encoder_.Cost([&](TerminalEncoder& encoder, ByteSink& out) {
+          encoder.MoveTo(row_.row, column, out);
+          encoder.PutCell(cell, out);
+        });
+        moveKnown = true;
+      }
+      if (rewrite.Count() > limit) return false;
+    }
+    return true;
+  }
+
+  const RowToPaint& row_;
+  TerminalEncoder& encoder_;
+  ByteSink& out_;
+};
+
+}  // namespace
+
+void PaintRow(const RowToPaint& row, TerminalEncoder& encoder, ByteSink& out) {
+  RowPainter(row, encoder, out).PaintFrom(1, true);
+}
+
+std::size_t PaintCost(const RowToPaint& row, const TerminalEncoder& encoder) {
+  return encoder.Cost([&row](TerminalEncoder& scratch, ByteSink& out) { PaintRow(row, scratch, out); });
+}
+
+}  // namespace console

@@ -1,0 +1,107 @@
+#include "console/output/shadow_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace console {
+namespace {
+
+auto RowStart(int row) { return static_cast<std::ptrdiff_t>(CellIndex(row, 1)); }
+
+}  // namespace
+
+static_assert(sizeof(ScreenCell) == 2, "rows of cells are compared as bytes");
+
+// Eight bytes at a time, in four independent lanes.
+std::uint64_t RowFingerprint(std::span<const ScreenCell, kColumns> cells) {
+  constexpr std::size_t kBytes = kColumns * sizeof(ScreenCell);
+  static_assert(kBytes % 32 == 0);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cells.data());
+  std::array<std::uint64_t, 4> lanes = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                        0x27D4EB2F165667C5ull};
+  for (std::size_t offset = 0; offset < kBytes; offset += 32) {
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + offset + lane * sizeof word, sizeof word);
+      lanes[lane] = (lanes[lane] ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+  }
+  std::uint64_t hash = lanes[0] ^ (lanes[1] << 1 | lanes[1] >> 63) ^ (lanes[2] << 2 | lanes[2] >> 62) ^
+                       (lanes[3] << 3 | lanes[3] >> 61);
+  return hash ^ (hash >> 29);
+}
+
+ShadowScreen::ShadowScreen(bool earlierOutput) { holds_.fill(earlierOutput ? Holds::Earlier : Holds::Unknown); }
+
+bool ShadowScreen::RowKnown(int row) const {
+  static constexpr auto kKnownRow = [] {
+    std::array<Holds, kColumns> holds{};
+    holds.fill(Holds::Known);
+    return holds;
+  }();
+  return std::memcmp(&holds_[static_cast<std::size_t>(RowStart(row))], kKnownRow.data(), sizeof kKnownRow) == 0;
+}
+
+bool ShadowScreen::RowHasEarlierOutput(int row) const {
+  const auto first = holds_.begin() + RowStart(row);
+  return std::any_of(first, first + kColumns, [](Holds holds) { return holds == Holds::Earlier; });
+}
+
+bool ShadowScreen::RowShows(const ScreenModel& model, int row) const {
+  const auto first = static_cast<std::size_t>(RowStart(row));
+  return RowKnown(row) && std::memcmp(&model.Cells()[first], &shown_[first], kColumns * sizeof(ScreenCell)) == 0;
+}
+
+std::uint64_t ShadowScreen::Fingerprint(int row) {
+  std::optional<std::uint64_t>& fingerprint = fingerprints_[static_cast<std::size_t>(row)];
+  if (!fingerprint) fingerprint = RowFingerprint(ShownRow(row));
+  return *fingerprint;
+}
+
+void ShadowScreen::ForgetAll() {
+  holds_.fill(Holds::Unknown);
+  fingerprints_.fill(std::nullopt);
+}
+
+void ShadowScreen::ForgetRows(int top, int bottom) {
+  std::fill(holds_.begin() + RowStart(top), holds_.begin() + RowStart(bottom + 1), Holds::Unknown);
+  for (int row = top; row <= bottom; ++row) fingerprints_[static_cast<std::size_t>(row)].reset();
+}
+
+void ShadowScreen::Settle(const ScreenModel& model, int row) {
+  const int first = CellIndex(row, 1);
+  for (int index = first; index < first + kColumns; ++index) {
+    const auto i = static_cast<std::size_t>(index);
+    if (holds_[i] == Holds::Earlier && model.Untouched(index)) continue;
+    holds_[i] = Holds::Known;
+    shown_[i] = model.Cells()[i];
+  }
+  fingerprints_[static_cast<std::size_t>(row)].reset();
+}
+
+void ShadowScreen::Scroll(int top, int bottom, int lines, std::optional<ScreenCell> incoming) {
+  auto move = [&](int row) {
+    const auto to = RowStart(row);
+    const int from = row + lines;
+    std::optional<std::uint64_t>& fingerprint = fingerprints_[static_cast<std::size_t>(row)];
+    if (from >= top && from <= bottom) {
+      fingerprint = fingerprints_[static_cast<std::size_t>(from)];
+      std::copy_n(holds_.begin() + RowStart(from), kColumns, holds_.begin() + to);
+      std::copy_n(shown_.begin() + RowStart(from), kColumns, shown_.begin() + to);
+    } else if (incoming) {
+      fingerprint.reset();
+      std::fill_n(holds_.begin() + to, kColumns, Holds::Known);
+      std::fill_n(shown_.begin() + to, kColumns, *incoming);
+    } else {
+      fingerprint.reset();
+      std::fill_n(holds_.begin() + to, kColumns, Holds::Unknown);
+    }
+  };
+  if (lines > 0) {
+    for (int row = top; row <= bottom; ++row) move(row);
+  } else {
+    for (int row = bottom; row >= top; --row) move(row);
+  }
+}
+
+}  // namespace console

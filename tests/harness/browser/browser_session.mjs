@@ -1,0 +1,288 @@
+// The browser tests' harness: headless Chromium (Debian's, driven by
+// puppeteer-core) on a page of the built site, served by a local static host.
+//
+// A PageSession owns one page. It reads the program's state through the
+// page's snapshot (the screen model in the program's memory, what the canvas
+// has drawn of the blink and the cursor, the text layer's rows, the live
+// region), types keys as trusted key events, and waits for conditions with
+// a time limit, failing with the screen's text instead of hanging. The
+// canvas check draws the model itself, from the font atlas file and the
+// VGA palette given here, and compares every pixel read back from the
+// canvas; nothing of the page's own drawing code is used for it.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import puppeteer from 'puppeteer-core';
+
+import { startStaticServer } from './static_server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const kRepository = path.resolve(here, '../../..');
+export const kSite = process.env.KELVO_SITE || path.join(kRepository, 'build-web/site');
+export const kNativeBuild = process.env.KELVO_BUILD || path.join(kRepository, 'build');
+const kChromium = process.env.KELVO_CHROMIUM || '/usr/bin/chromium';
+
+// The VGA's sixteen text colours (its DAC's 6-bit levels 0, 21, 42, 63).
+export const kVgaPalette = [
+  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170], [170, 85, 0], [170, 170, 170],
+  [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255], [255, 85, 85], [255, 85, 255], [255, 255, 85],
+  [255, 255, 255],
+];
+
+export function scratchFolder(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `${prefix}-`));
+}
+
+export async function launchBrowser() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+  return puppeteer.launch({
+    executablePath: kChromium,
+    headless: true,
+    userDataDir: scratchFolder('kelvo-chromium'),
+    args,
+    defaultViewport: { width: 800, height: 600 },
+  });
+}
+
+// A browser and the built site on a local host for one suite of tests:
+// started before its first test and closed after its last.
+export function siteInBrowser() {
+  const site = {};
+  before(async () => {
+    site.browser = await launchBrowser();
+    site.server = await startStaticServer(kSite);
+  });
+  after(async () => {
+    await site.server?.close();
+    await site.browser?.close();
+  });
+  return site;
+}
+
+export class PageSession {
+  static async open(browser, url) {
+    const page = await browser.newPage();
+    const session = new PageSession(page);
+    await page.goto(url);
+    await session.waitFor((s) => s !== null && (s.waiting || s.ended), 'the program to start');
+    return session;
+  }
+
+  constructor(page) {
+    this.page = page;
+    this.errors = [];
+    page.on('pageerror', (error) => this.errors.push(error.message));
+  }
+
+  async close() {
+    await this.page.close();
+  }
+
+  snapshot() {
+    return this.page.evaluate(() => (typeof Module === 'object' && Module.kelvoPage && Module.kelvoPage.ready()
+      ? Module.kelvoPage.snapshot() : null));
+  }
+
+  // Polls the snapshot until `condition` holds; throws after `timeout`.
+  async waitFor(condition, what, timeout = 10000) {
+    const end = Date.now() + timeout;
+    let last = null;
+    for (;;) {
+      last = await this.snapshot();
+      if (condition(last)) return last;
+      if (this.errors.length > 0) throw new Error(`page error while waiting for ${what}: ${this.errors.join('; ')}`);
+      if (Date.now() > end) {
+        const screen = last === null ? '(no screen)' : last.texts.join('\n');
+        throw new Error(`timed out waiting for ${what}; the screen shows:\n${screen}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  }
+
+  // Waits until the program has taken every key and waits for the next.
+  settle(what = 'the program to take its keys') {
+    return this.waitFor((s) => s !== null && ((s.waiting && s.queued === 0) || s.ended), what);
+  }
+
+  // A key by its name as a browser reports it ("ArrowDown", "F1", "a"), with
+  // modifiers held ("Control", "Alt", "Shift").
+  async press(key, modifiers = []) {
+    for (const modifier of modifiers) await this.page.keyboard.down(modifier);
+    await this.page.keyboard.press(key);
+    for (const modifier of modifiers.slice().reverse()) await this.page.keyboard.up(modifier);
+  }
+
+  // Types text as key presses, one character at a time, each a key press
+  // with that character as its key (as a keyboard layout that has it gives).
+  async typeText(text) {
+    const client = await this.cdp();
+    for (const character of text) {
+      await client.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, text: character });
+      await client.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character });
+    }
+  }
+
+  async cdp() {
+    if (!this.client) this.client = await this.page.createCDPSession();
+    return this.client;
+  }
+
+  // The first cell whose pixels on the canvas differ from the model drawn
+  // with `atlas` (4096 bytes) and `palette`, or null when every pixel agrees.
+  // With the cursor shown, the canvas is read in both of its blink phases.
+  async canvasDifference(atlas, palette = kVgaPalette) {
+    const phasesSeen = new Set();
+    const end = Date.now() + 5000;
+    for (;;) {
+      const check = await this.page.evaluate(checkCanvas, Array.from(atlas), palette);
+      if (check.difference !== null) return check.difference;
+      phasesSeen.add(check.cursorVisible ? check.cursorDrawn : 'hidden');
+      if (phasesSeen.has('hidden') || phasesSeen.size === 2) return null;
+      if (Date.now() > end) throw new Error('the cursor never blinked');
+      await new Promise((resolve) => setTimeout(resolve, 15));
+    }
+  }
+
+  // Where what the page shows over the screen (a screenshot, at one device
+  // pixel per screen pixel) differs from the canvas's own pixels, or null:
+  // nothing laid over the canvas may show.
+  async visibleDifference() {
+    const box = await (await this.page.$('#screen-canvas')).boundingBox();
+    const shot = await this.page.screenshot({ encoding: 'base64', clip: box });
+    return this.page.evaluate(async (png) => {
+      const picture = new Image();
+      picture.src = `data:image/png;base64,${png}`;
+      await picture.decode();
+      if (picture.width !== 640 || picture.height !== 400) return `a screenshot of ${picture.width} x ${picture.height}`;
+      const copy = document.createElement('canvas');
+      copy.width = 640;
+      copy.height = 400;
+      copy.getContext('2d').drawImage(picture, 0, 0);
+      const seen = copy.getContext('2d').getImageData(0, 0, 640, 400).data;
+      const drawn = document.getElementById('screen-canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+      for (let at = 0; at < seen.length; at += 4) {
+        if (seen[at] !== drawn[at] || seen[at + 1] !== drawn[at + 1] || seen[at + 2] !== drawn[at + 2]) {
+          const pixel = at / 4;
+          return `pixel (${pixel % 640}, ${Math.floor(pixel / 640)}): seen ${seen.slice(at, at + 3)}, drawn ${drawn.slice(at, at + 3)}`;
+        }
+      }
+      return null;
+    }, shot);
+  }
+
+  // What the status line under the screen says, and its offers.
+  statusLine() {
+    return this.page.evaluate(() => {
+      const line = document.getElementById('status-line');
+      const link = document.getElementById('written-file');
+      return {
+        text: line.textContent,
+        exitCode: line.dataset.exitCode === undefined ? null : Number(line.dataset.exitCode),
+        download: link === null ? null : link.download,
+        restart: line.querySelector('button') !== null,
+      };
+    });
+  }
+}
+
+// Copies the site into a fresh folder, with `replace` ({name: bytes}) put in
+// and the names in `remove` left out.
+export function siteCopy({ replace = {}, remove = [] } = {}) {
+  const folder = scratchFolder('kelvo-site');
+  for (const name of fs.readdirSync(kSite)) {
+    if (!remove.includes(name)) fs.copyFileSync(path.join(kSite, name), path.join(folder, name));
+  }
+  for (const [name, bytes] of Object.entries(replace)) fs.writeFileSync(path.join(folder, name), bytes);
+  return folder;
+}
+
+export function fontAtlas() {
+  return fs.readFileSync(path.join(kSite, 'vga8x16.font'));
+}
+
+// Runs in the page: the page's canvas against the program's model, drawn
+// here from the atlas and palette in the phases the canvas says it shows.
+// Also usable on another canvas, given its cells and phases.
+export function checkCanvas(atlasBytes, colours, given = null) {
+  const state = given || Module.kelvoPage.snapshot();
+  const canvas = given ? document.getElementById(given.canvasId) : document.getElementById('screen-canvas');
+  const shown = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
+  const result = { difference: null, cursorVisible: state.drawn.cursorVisible, cursorDrawn: state.drawn.cursorDrawn };
+  for (let cell = 0; cell < 2000; ++cell) {
+    const character = state.model[cell * 2];
+    const attribute = state.model[cell * 2 + 1];
+    const background = colours[(attribute >> 4) & 7];
+    const blinkedOff = (attribute & 0x80) !== 0 && !state.drawn.blinkOn;
+    const foreground = blinkedOff ? background : colours[attribute & 15];
+    const cursor = state.drawn.cursorDrawn && cell === state.drawn.cursorIndex;
+    const row = Math.floor(cell / 80);
+    const column = cell % 80;
+    for (let y = 0; y < 16; ++y) {
+      const underline = cursor && (y === 13 || y === 14);
+      for (let x = 0; x < 8; ++x) {
+        const set = underline || ((atlasBytes[character * 16 + y] >> (7 - x)) & 1) === 1;
+        const expected = set ? foreground : background;
+        const at = ((row * 16 + y) * 640 + column * 8 + x) * 4;
+        const actual = [shown[at], shown[at + 1], shown[at + 2]];
+        if (actual[0] !== expected[0] || actual[1] !== expected[1] || actual[2] !== expected[2]) {
+          result.difference = { row: row + 1, column: column + 1, x, y, character, attribute, expected, actual };
+          return result;
+        }
+      }
+    }
+  }
+  return result;
+}
+
+// The process id of the renderer that runs `page`: the one whose processor
+// time grows while the page spins for a moment.
+export async function rendererPid(browser, page) {
+  const client = await browser.target().createCDPSession();
+  const renderers = async () => new Map((await client.send('SystemInfo.getProcessInfo')).processInfo
+      .filter((process) => process.type === 'renderer').map((process) => [process.id, process.cpuTime]));
+  const before = await renderers();
+  await page.evaluate(() => {
+    const end = performance.now() + 300;
+    while (performance.now() < end) { /* spin */ }
+  });
+  const after = await renderers();
+  await client.detach();
+  let busiest = null;
+  let most = -1;
+  for (const [pid, time] of after) {
+    const grew = time - (before.get(pid) || 0);
+    if (grew > most) {
+      most = grew;
+      busiest = pid;
+    }
+  }
+  return busiest;
+}
+
+const kClockTicks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+
+// Processor time (user and system, all threads) a process has used, in seconds.
+export function processCpuSeconds(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / kClockTicks;  // utime and stime
+}
+
+// A process's proportional set size, in kilobytes.
+export function processPssKilobytes(pid) {
+  const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+}
+
+// A process's private memory (clean and dirty pages no other process maps), in kilobytes.
+export function processPrivateKilobytes(pid) {
+  const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)[1]);
+  return field('Private_Clean') + field('Private_Dirty');
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The one terminal emulator of the tests: libvterm in UTF-8, fed the bytes a
+// terminal would receive, read back as what a person would see. It keeps
+// the cursor's visibility, counts the bells, keeps the lines scrolled off
+// its top, and collects the replies a terminal sends back (the answer to a
+// cursor-position query) for whoever plays the terminal's other side.
+// Not thread-safe: a caller sharing it between threads locks around it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulated_screen.h"
+
+struct VTerm;
+
+namespace harness {
+
+class TerminalEmulator {
+ public:
+  explicit TerminalEmulator(int rows = 25, int columns = 80);
+  ~TerminalEmulator();
+  TerminalEmulator(const TerminalEmulator&) = delete;
+  TerminalEmulator& operator=(const TerminalEmulator&) = delete;
+
+  void Feed(std::string_view bytes);
+  // The replies since the last call.
+  std::string TakeReplies();
+
+  ScreenSnapshot Screen() const;
+  // One cell, 1-based, without copying the screen.
+  EmulatedCell Cell(int row, int column) const;
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const { return cursorVisible_; }
+  int Bells() const { return bells_; }
+  // Oldest first: glyphs, trailing blanks dropped.
+  const std::vector<std::string>& ScrolledOffLines() const { return scrolledOff_; }
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+
+ private:
+  int rows_;
+  int columns_;
+  VTerm* vterm_ = nullptr;
+  std::string replies_;
+  bool cursorVisible_ = true;
+  int bells_ = 0;
+  std::vector<std::string> scrolledOff_;
+
+  friend struct EmulatorCallbacks;
+};
+
+}  // namespace harness

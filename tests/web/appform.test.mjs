@@ -1,0 +1,165 @@
+// appform's web page in headless Chromium: the form drawn cell for cell, a
+// full run whose download is byte for byte the terminal program's file, a
+// break, and the settings from the page's query.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+
+import {
+  PageSession, fontAtlas, kNativeBuild, siteInBrowser, scratchFolder,
+} from '../harness/browser/browser_session.mjs';
+import { modelAttribute, modelRowText, trimRow } from '../harness/browser/screen_text.mjs';
+
+// Runs the terminal appform with the same lines and returns its file.
+function terminalFile(lines, { breakAfter = null } = {}) {
+  const folder = scratchFolder('kelvo-terminal-appform');
+  const args = [path.join(kNativeBuild, 'appform/appform'), folder];
+  if (breakAfter !== null) args.push('--then-break', breakAfter);
+  const exitCode = execFileSync(path.join(kNativeBuild, 'tests/harness/terminal_appform_run'), [...args, ...lines],
+                                { encoding: 'utf8' }).trim();
+  return { exitCode: Number(exitCode), bytes: fs.readFileSync(path.join(folder, 'Zendrath.app')) };
+}
+
+describe('appform in the browser', () => {
+  const site = siteInBrowser();
+  const atlas = fontAtlas();
+
+  async function atTheForm(query = '') {
+    const session = await PageSession.open(site.browser, `${site.server.url}appform.html${query}`);
+    await session.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');
+    await session.press('Enter');
+    await session.waitFor((s) => s.waiting && modelRowText(s.model, 2).includes('Alias(s):'), 'the form');
+    return session;
+  }
+
+  async function answer(session, text) {
+    await session.typeText(text);
+    await session.press('Enter');
+  }
+
+  // Clicks the download link and returns the downloaded file's bytes.
+  async function download(session) {
+    const folder = scratchFolder('kelvo-download');
+    const client = await session.cdp();
+    await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+    await session.page.click('#written-file');
+    const file = path.join(folder, 'Zendrath.app');
+    for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((resolve) => setTimeout(resolve, 25));
+    assert.ok(fs.existsSync(file), 'the download arrived');
+    return fs.readFileSync(file);
+  }
+
+  test('"Press Enter", then the form drawn cell for cell with the cursor at the first answer', async () => {
+    const start = await PageSession.open(site.browser, `${site.server.url}appform.html`);
+    const first = await start.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');
+    assert.equal(modelAttribute(first.model, 1, 1), 4, 'red on black');
+    assert.equal(await start.canvasDifference(atlas), null);
+    await start.close();
+
+    const session = await atTheForm();
+    const form = await session.settle();
+    assert.equal(modelAttribute(form.model, 2, 8), 7);
+    assert.equal(modelAttribute(form.model, 2, 16), 1);
+    assert.equal(modelRowText(form.model, 4), '         D.O.B.: [  /  /  ]                      [ ] Supplier');
+    assert.equal(form.drawn.cursorIndex, 1 * 80 + 17, 'the cursor at (2, 18)');
+    assert.equal(await session.canvasDifference(atlas), null);
+    for (let row = 1; row <= 25; ++row) {
+      assert.equal(trimRow(form.texts[row - 1]), modelRowText(form.model, row), `text layer row ${row}`);
+    }
+    await session.close();
+  });
+
+  test('a full run: the download is byte for byte the terminal program\'s file', async () => {
+    const answers = ['Zed', 'Zed Zendrath', '01/02/03', '416', '905', '12 Fern Road', 'Toronto', 'M5V 2T6', 'ON',
+      '33.6k', '', 'yes', 'Fernhill BBS', '555-0100', 'X', '', 'é', '', 'x', '', '', 'ü ½ ░', '  done  '];
+    const atPressEnter = 'recall me';
+    const session = await PageSession.open(site.browser, `${site.server.url}appform.html`);
+    await session.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');
+    await answer(session, atPressEnter);
+    await session.waitFor((s) => s.waiting && modelRowText(s.model, 2).includes('Alias(s):'), 'the form');
+    for (const text of answers) await answer(session, text);
+    const end = await session.waitFor((s) => s.ended, 'the end of the run');
+    assert.equal(modelRowText(end.model, 1), 'Rename ZENDRATH.APP to HANDLE.APP and upload it to');
+    assert.ok(modelRowText(end.model, 2).startsWith('555-555-0142   NAME: Zendrath   PW: Wildfern'));
+    assert.equal(end.drawn.cursorIndex, 4 * 80, 'the cursor at (5, 1)');
+    assert.equal(await session.canvasDifference(atlas), null);
+    const status = await session.statusLine();
+    assert.equal(status.exitCode, 0);
+    assert.equal(status.download, 'Zendrath.app');
+
+    const downloaded = await download(session);
+    const terminal = terminalFile([atPressEnter, ...answers]);
+    assert.equal(terminal.exitCode, 0);
+    assert.equal(downloaded.toString('hex'), terminal.bytes.toString('hex'));
+    assert.ok(downloaded.includes(0x82), 'é is stored as code 130');
+    await session.close();
+  });
+
+  test('the break during an answer shows ^C, ends with 255 and offers the file as far as it got', async () => {
+    const answers = ['Zed', 'Zed Zendrath', '01/02/03', '416', '905', '12 Fern Road', 'Toronto', 'M5V 2T6', 'ON'];
+    const session = await atTheForm();
+    for (const text of answers) await answer(session, text);
+    await session.typeText('33.6');
+    await session.press('KeyC', ['Control']);  // an ordinary key: ignored by the entry
+    await session.press('Cancel', ['Control']);
+    const end = await session.waitFor((s) => s.ended, 'the end after the break');
+    assert.equal(modelRowText(end.model, 11), '     Modem Type: 33.6^C');
+    assert.equal(end.drawn.cursorIndex, 11 * 80, 'the cursor at (12, 1)');
+    const status = await session.statusLine();
+    assert.equal(status.exitCode, 255);
+    const downloaded = await download(session);
+    const terminal = terminalFile(['', ...answers], { breakAfter: '33.6\x03' });
+    assert.equal(terminal.exitCode, 255);
+    assert.equal(downloaded.toString('hex'), terminal.bytes.toString('hex'));
+    await session.close();
+  });
+
+  test('the keys the program takes are kept from the browser; the others are left to it', async () => {
+    const session = await atTheForm();
+    await session.page.evaluate(() => {
+      window.keys = [];
+      window.addEventListener('keydown', (event) => window.keys.push([event.key, event.defaultPrevented]));
+    });
+    await session.typeText('ab');
+    await session.press('Tab');
+    await session.press('F5');
+    await session.press('KeyR', ['Control']);
+    await session.press('F12');
+    await session.press('Backspace');
+    await session.typeText('c');
+    const snapshot = await session.settle();
+    assert.equal(modelRowText(snapshot.model, 2).slice(0, 19), '       Alias(s): ac');
+    const kept = await session.page.evaluate(() => window.keys.filter(([key]) => key !== 'Control'));
+    assert.deepEqual(kept, [['a', true], ['b', true], ['Tab', true], ['F5', true], ['r', true], ['F12', false],
+      ['Backspace', true], ['c', true]]);
+    assert.equal(await session.page.evaluate(() => document.activeElement.id), 'screen', 'Tab left the focus alone');
+    await session.close();
+  });
+
+  test('the settings come from the query, checked as the environment variables are', async () => {
+    const session = await PageSession.open(site.browser, `${site.server.url}appform.html?dial=416-555-0199&password=Tr33Fern`);
+    await session.waitFor((s) => s.waiting && modelRowText(s.model, 1) === 'Press Enter', '"Press Enter"');
+    for (let i = 0; i < 24; ++i) await session.press('Enter');
+    const end = await session.waitFor((s) => s.ended, 'the end of the run');
+    assert.ok(modelRowText(end.model, 2).startsWith('416-555-0199   NAME: Zendrath   PW: Tr33Fern'));
+    await session.close();
+
+    const refused = [
+      { query: '?dial=5555550142', names: 'dial (DialNumber)' },
+      { query: '?password=short', names: 'password (UploadPassword)' },
+      { query: '?password=%C3%A9%C3%A9%C3%A9%C3%A9', names: 'password (UploadPassword)' },
+    ];
+    for (const { query, names } of refused) {
+      const page = await PageSession.open(site.browser, `${site.server.url}appform.html${query}`);
+      const snapshot = await page.waitFor((s) => s.ended, `the refusal of ${query}`);
+      const status = await page.statusLine();
+      assert.ok(status.text.includes(names), `${query}: ${status.text}`);
+      assert.equal(status.exitCode, 2);
+      assert.equal(status.download, null);
+      assert.ok(snapshot.texts.every((text) => trimRow(text) === ''), 'nothing was drawn');
+      await page.close();
+    }
+  });
+});
