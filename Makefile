@@ -126,3 +126,14 @@ test-web: web
 
 bench-web: web
 	$(WEB_TEST_ENV) node bench/web/web_bench.mjs
+
+# Many readers at once beside less -S: SESSIONS_PTYS in ptys and
+# SESSIONS_SSH over a loopback OpenSSH server, each in a 16,384-line article.
+SESSIONS_PTYS ?= 1000
+SESSIONS_SSH  ?= 100
+
+.PHONY: bench-sessions
+
+bench-sessions: configure deps-bench
+	cmake --build $(BUILD) -j $(JOBS) --target sessions_bench kelvo002 appform
+	$(BUILD)/bench/sessions/sessions_bench --ptys $(SESSIONS_PTYS) --ssh $(SESSIONS_SSH)

@@ -4,6 +4,9 @@
 // Exit codes: 0 after "Exit To DOS" and after a failure report, 1 without a
 // usable terminal, 2 for a command line or folder it cannot use, 129 when
 // the terminal goes away; SIGTERM, SIGHUP and SIGQUIT end it by the signal.
+// The connect screen clears the screen before anything is drawn, so the
+// terminal is not asked where its cursor stands: one round trip less on
+// every connection, and no wait behind a terminal that never answers.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::optional<console::OpenedTerminal> opened = console::OpenControllingTerminal(error);
+  std::optional<console::OpenedTerminal> opened =
+      console::OpenControllingTerminal(error, console::StartCursor::NotNeeded);
   if (!opened) {
     command_line::ReportError(kUsage.program, error);
     return 1;

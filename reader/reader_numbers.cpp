@@ -13,7 +13,10 @@ float RoundHalfEven(float value) {
   const float fraction = value - below;
   if (fraction < 0.5f) return below;
   if (fraction > 0.5f) return below + 1.0f;
-  return std::fmod(below, 2.0f) == 0.0f ? below : below + 1.0f;
+  // A tie lies below 2^23, where halving a whole number is exact; the test
+  // needs no division (fmod would be all the reader takes from libm).
+  const float half = below * 0.5f;
+  return half == std::floor(half) ? below : below + 1.0f;
 }
 
 bool IsWholeNumber(float value) { return value == std::floor(value); }

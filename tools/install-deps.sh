@@ -12,7 +12,8 @@ need() {
 }
 
 need build   cmake g++ make                              # building and running the programs
-need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc  # unit and end-to-end tests, the font atlas
+need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc \
+             openssh-server openssh-client               # unit and end-to-end tests (SSH too), the font atlas
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
 need bench   less                                        # the pager benchmark's peer
 need package debhelper dpkg-dev lintian                  # building and checking the .deb
@@ -48,6 +49,13 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then
     echo "run as root, or install these packages: ${missing[*]}" >&2
     exit 1
+  fi
+  # No service is started by an install (openssh-server would start the
+  # machine's own sshd): the tests start the servers they need.
+  if [[ ! -e /usr/sbin/policy-rc.d ]]; then
+    printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
+    chmod +x /usr/sbin/policy-rc.d
+    trap 'rm -f /usr/sbin/policy-rc.d' EXIT
   fi
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -26,7 +26,7 @@ int MillisecondsUntil(Clock::time_point when) {
   return static_cast<int>(std::clamp<long long>(left + 1, 0, 1'000'000'000));
 }
 
-std::optional<OpenedTerminal> SetUp(int fd, std::string& error) {
+std::optional<OpenedTerminal> SetUp(int fd, std::string& error, StartCursor startCursor) {
   if (!isatty(fd)) {
     close(fd);
     error = "not a terminal";
@@ -39,7 +39,7 @@ std::optional<OpenedTerminal> SetUp(int fd, std::string& error) {
     return std::nullopt;
   }
   auto terminal = std::make_unique<TtyTerminal>(fd, *mode);
-  std::optional<ScreenModel> start = terminal->Start(error);
+  std::optional<ScreenModel> start = terminal->Start(error, startCursor);
   if (!start) return std::nullopt;
   return OpenedTerminal{std::move(terminal), std::move(*start)};
 }
@@ -59,7 +59,7 @@ TtyTerminal::~TtyTerminal() {
   if (wakeWrite_ >= 0) close(wakeWrite_);
 }
 
-std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
+std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor startCursor) {
   closed_ = true;  // nothing to restore until raw mode is on
   const std::optional<TerminalSize> size = SizeOf(fd_);
   if (!size) {
@@ -83,6 +83,16 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error) {
   }
   closed_ = false;
   signalsInstalled_ = InstallSignalHandlers(fd_, mode_, TerminalEncoder::Restore(), wakeWrite_);
+
+  if (startCursor == StartCursor::NotNeeded) {
+    if (!WriteAll(TerminalEncoder::Begin())) {
+      error = "the terminal does not take output";
+      Abandon();
+      return std::nullopt;
+    }
+    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0);
+    return ScreenModel();
+  }
 
   // Where is the cursor? The answer comes in with whatever is typed.
   if (!WriteAll(TerminalEncoder::Begin() + TerminalEncoder::CursorQuery())) {
@@ -305,22 +315,22 @@ void TtyTerminal::EndOnHangUp() {
   throw ProgramEnd{kHangUpExitCode};
 }
 
-std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error) {
+std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error, StartCursor startCursor) {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno);
     return std::nullopt;
   }
-  return SetUp(fd, error);
+  return SetUp(fd, error, startCursor);
 }
 
-std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error) {
+std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error, StartCursor startCursor) {
   const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return std::nullopt;
   }
-  return SetUp(own, error);
+  return SetUp(own, error, startCursor);
 }
 
 }  // namespace console

@@ -4,11 +4,14 @@
 // free for the programs.
 //
 // Opening checks the size (at least 80 x 25), switches to raw mode with the
-// signal keys off (Ctrl+C is key 3, Ctrl+\ is the break), asks the terminal
-// where its cursor is (ESC[6n, answered within about a second; keys typed
-// meanwhile are kept), and when the cursor lies below row 25 moves the
-// earlier output up so the program starts on row 25. The 80 x 25 screen is
-// the terminal's top-left corner. Nothing is painted until the first Present.
+// signal keys off (Ctrl+C is key 3, Ctrl+\ is the break), and, for a
+// program that starts below the user's earlier output, asks the terminal
+// where its cursor is (ESC[6n, waited for at most kCursorQueryTimeout; keys
+// typed meanwhile are kept) and when the cursor lies below row 25 moves the
+// earlier output up so the program starts on row 25. A program that clears
+// the screen before it draws skips the question: nothing is waited for, and
+// the first Present paints every cell. The 80 x 25 screen is the terminal's
+// top-left corner. Nothing is painted until the first Present.
 //
 // Present writes the difference between the model and what the terminal
 // shows, in one buffer (see screen_writer.h). Read blocks in poll() on the
@@ -30,8 +33,8 @@
 //
 // Harnesses attaching a pty slave should answer the ESC[6n query (a terminal
 // emulator library does so through its output callback); without an answer
-// opening waits the full second, then starts at (1, 1) with the whole screen
-// to be painted.
+// opening waits the full kCursorQueryTimeout, then starts at (1, 1) with the
+// whole screen to be painted.
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -45,6 +48,12 @@
 #include "console/tty/tty_mode.h"
 
 namespace console {
+
+// Whether opening asks where the terminal's cursor is.
+enum class StartCursor {
+  Ask,        // the program continues below the user's earlier output
+  NotNeeded,  // the program clears the screen before it draws anything
+};
 
 class TtyTerminal : public Terminal {
  public:
@@ -60,13 +69,15 @@ class TtyTerminal : public Terminal {
   void DiscardTypeAhead() override;
   void Close(const ScreenModel& model) override;
 
-  // Start-up: raw mode, the cursor query, moving earlier output up. Returns
-  // the start model, or nothing with `error` set.
-  std::optional<ScreenModel> Start(std::string& error);
+  // Start-up: raw mode, the cursor query when asked for, moving earlier
+  // output up. Returns the start model, or nothing with `error` set.
+  std::optional<ScreenModel> Start(std::string& error, StartCursor startCursor = StartCursor::Ask);
 
   // Time a lone Esc waits for the rest of a sequence.
   static constexpr std::chrono::milliseconds kEscapeTimeout{35};
-  static constexpr std::chrono::milliseconds kCursorQueryTimeout{1000};
+  // Long enough for an answer across a continent and back over SSH, short
+  // enough that a terminal or gateway that never answers costs little.
+  static constexpr std::chrono::milliseconds kCursorQueryTimeout{400};
 
  private:
   // Waits at most `milliseconds` (-1: as long as it takes) for bytes or a
@@ -109,10 +120,12 @@ struct OpenedTerminal {
 // Opens /dev/tty. On nothing, `error` holds the reason for standard error:
 // one line, and for a terminal smaller than 80 x 25 a second one on how to
 // enlarge it; the program then exits with 1.
-std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error);
+std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error,
+                                                     StartCursor startCursor = StartCursor::Ask);
 
 // The same on a given terminal descriptor (a pty slave in tests). The
 // descriptor is duplicated; the caller keeps its own.
-std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error);
+std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error,
+                                            StartCursor startCursor = StartCursor::Ask);
 
 }  // namespace console

@@ -181,15 +181,46 @@ TEST(TtyTerminal, MovesEarlierOutputUpWhenTheCursorIsBelowRow25) {
   EXPECT_TRUE(fake.Saw("\x1b[40H" + std::string(10, '\n') + "\x1b[25;7H"));
 }
 
-TEST(TtyTerminal, WithoutAnAnswerToTheCursorQueryStartsAtTheTop) {
+TEST(TtyTerminal, WithoutAnAnswerToTheCursorQueryStartsAtTheTopAfterAShortWait) {
   FakeTerminal fake(80, 25, std::nullopt);
   std::string error;
   const auto started = Clock::now();
   std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error);
   ASSERT_TRUE(opened) << error;
-  EXPECT_GE(Clock::now() - started, 900ms);
+  const auto waited = Clock::now() - started;
+  EXPECT_GE(waited, TtyTerminal::kCursorQueryTimeout - 5ms);
+  EXPECT_LT(waited, TtyTerminal::kCursorQueryTimeout + 300ms);
   EXPECT_EQ(opened->start.CursorRow(), 1);
   EXPECT_EQ(opened->start.CursorColumn(), 1);
+}
+
+// A program that clears the screen first does not ask: it starts at once,
+// even behind a terminal that would never answer, keeps what is typed, and
+// paints every cell of its first screen, since it knows none of them.
+TEST(TtyTerminal, WithoutNeedOfTheStartCursorNothingIsAskedOrWaitedFor) {
+  FakeTerminal fake(80, 25, std::nullopt);
+  fake.Type("k");
+  std::string error;
+  const auto started = Clock::now();
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, StartCursor::NotNeeded);
+  ASSERT_TRUE(opened) << error;
+  EXPECT_LT(Clock::now() - started, 100ms);
+  EXPECT_EQ(opened->start.CursorRow(), 1);
+  EXPECT_EQ(opened->start.CursorColumn(), 1);
+  EXPECT_EQ(KeyOf(opened->terminal->Read(1s)), "107");
+
+  // Only row 25 is written; the 24 rows above are blanked all the same.
+  ScreenModel model = opened->start;
+  model.MoveCursor(25, 1);
+  model.WriteText("end");
+  opened->terminal->Present(model);
+  ASSERT_TRUE(fake.Saw("end"));
+  opened->terminal->Close(model);
+  const std::string output = fake.Output();
+  EXPECT_EQ(output.find("\x1b[6n"), std::string::npos) << ::testing::PrintToString(output);
+  std::size_t erasedRows = 0;
+  for (std::size_t at = output.find("\x1b[K"); at != std::string::npos; at = output.find("\x1b[K", at + 1)) ++erasedRows;
+  EXPECT_GE(erasedRows, 24u) << ::testing::PrintToString(output);
 }
 
 TEST(TtyTerminal, DeliversKeysAndKeepsThoseTypedDuringTheCursorQuery) {

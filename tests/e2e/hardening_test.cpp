@@ -321,7 +321,8 @@ TEST(HardeningEndToEnd, AStopGivesTheTerminalBackAndContinuingRepaintsIt) {
 // --- a terminal that goes away ------------------------------------------------
 
 // kelvo002 on a pty of the test's own, so that closing the master leaves
-// no one holding the terminal. Answers the start-up cursor query.
+// no one holding the terminal. Nothing answers on it: the reader asks the
+// terminal nothing.
 TEST(HardeningEndToEnd, TheReaderEndsWithinASecondWhenItsTerminalCloses) {
   ReaderDirectory reader;
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -348,10 +349,9 @@ TEST(HardeningEndToEnd, TheReaderEndsWithinASecondWhenItsTerminalCloses) {
     _exit(127);
   }
 
-  // Read until the connect screen is drawn, answering the cursor query.
+  // Read until the connect screen is drawn.
   std::string output;
   const auto deadline = std::chrono::steady_clock::now() + kWait;
-  bool answered = false;
   while (output.find("Kelvo") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd readable{master, POLLIN, 0};
     if (poll(&readable, 1, 100) <= 0) continue;
@@ -359,10 +359,6 @@ TEST(HardeningEndToEnd, TheReaderEndsWithinASecondWhenItsTerminalCloses) {
     const ssize_t got = ::read(master, bytes, sizeof bytes);
     if (got <= 0) break;
     output.append(bytes, static_cast<std::size_t>(got));
-    if (!answered && output.find("\x1b[6n") != std::string::npos) {
-      ASSERT_EQ(::write(master, "\x1b[1;1R", 6), 6);
-      answered = true;
-    }
   }
   ASSERT_NE(output.find("Kelvo"), std::string::npos) << "the reader never drew";
   std::this_thread::sleep_for(100ms);  // now waiting for a key
@@ -518,8 +514,10 @@ TEST(HardeningEndToEnd, AHostileArticleReachesTheTerminalOnlyAsGlyphs) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->exited && status->code == 0);
 
-  // Everything the terminal received, start to end, is the writer's own.
+  // Everything the terminal received, start to end, is the writer's own;
+  // the reader does not even ask where the cursor is.
   const auto foreign = harness::FirstForeignBytes(session.RawOutput());
+  EXPECT_EQ(session.RawOutput().find("\x1b[6n"), std::string::npos);
   EXPECT_FALSE(foreign) << *foreign;
   EXPECT_EQ(session.Modes(), run.ModesBefore());
 }
