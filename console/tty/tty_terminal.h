@@ -10,6 +10,9 @@
 // earlier output up so the program starts on row 25. The 80 x 25 screen is
 // the terminal's top-left corner. Nothing is painted until the first Present.
 //
+// How it talks to the terminal (colour form, character set, the key
+// sequences terminfo names) is the profile it is given (terminal_profile.h).
+//
 // Present writes the difference between the model and what the terminal
 // shows, in one buffer (see screen_writer.h). Read blocks in poll() on the
 // terminal and on a wake-up pipe that the signal handlers write to. A
@@ -38,10 +41,12 @@
 #include <optional>
 #include <string>
 
-#include "console/tty/key_decoder.h"
 #include "console/model/screen_model.h"
+#include "console/output/glyph_table.h"
 #include "console/output/screen_writer.h"
 #include "console/terminal.h"
+#include "console/tty/key_decoder.h"
+#include "console/tty/terminal_profile.h"
 #include "console/tty/tty_mode.h"
 
 namespace console {
@@ -49,7 +54,7 @@ namespace console {
 class TtyTerminal : public Terminal {
  public:
   // Takes ownership of `fd`, an open terminal whose modes are `mode`.
-  TtyTerminal(int fd, TtyMode mode);
+  TtyTerminal(int fd, TtyMode mode, const TerminalProfile& profile = {});
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
   TtyTerminal& operator=(const TtyTerminal&) = delete;
@@ -63,6 +68,11 @@ class TtyTerminal : public Terminal {
   // Start-up: raw mode, the cursor query, moving earlier output up. Returns
   // the start model, or nothing with `error` set.
   std::optional<ScreenModel> Start(std::string& error);
+
+  // From now on colours go out in `kind`'s form; the next Present paints
+  // everything again (for trying the forms out side by side).
+  void ChangeColourForm(ColourFormKind kind);
+  ColourFormKind ColourFormInUse() const { return form_.colours->Kind(); }
 
   // Time a lone Esc waits for the rest of a sequence.
   static constexpr std::chrono::milliseconds kEscapeTimeout{35};
@@ -83,6 +93,8 @@ class TtyTerminal : public Terminal {
 
   int fd_;
   TtyMode mode_;
+  GlyphTable glyphs_;
+  EncoderForm form_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   bool signalsInstalled_ = false;
@@ -90,7 +102,7 @@ class TtyTerminal : public Terminal {
   // Kept from key to key and flush to flush so that their storage is reused.
   std::vector<DecodedInput> decoded_;
   std::string output_;
-  ScreenWriter writer_{ScreenWriter::Start::Unknown, 0, 0};
+  ScreenWriter writer_;
   std::deque<TerminalInput> pending_;
   std::optional<std::pair<int, int>> cursorReport_;
   std::chrono::steady_clock::time_point partialSince_{};
@@ -106,13 +118,16 @@ struct OpenedTerminal {
   ScreenModel start;
 };
 
-// Opens /dev/tty. On nothing, `error` holds the reason for standard error:
-// one line, and for a terminal smaller than 80 x 25 a second one on how to
-// enlarge it; the program then exits with 1.
-std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error);
+// Opens /dev/tty, described by the process's environment, terminfo and
+// locale under `settings`. On nothing, `error` holds the reason for
+// standard error: one line, and for a terminal smaller than 80 x 25 a
+// second one on how to enlarge it; the program then exits with 1. A
+// terminal that cannot place the cursor is refused before /dev/tty is
+// opened.
+std::optional<OpenedTerminal> OpenControllingTerminal(const DisplaySettings& settings, std::string& error);
 
-// The same on a given terminal descriptor (a pty slave in tests). The
-// descriptor is duplicated; the caller keeps its own.
-std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error);
+// The same on a given terminal descriptor (a pty slave in tests), with the
+// profile given. The descriptor is duplicated; the caller keeps its own.
+std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error, const TerminalProfile& profile = {});
 
 }  // namespace console
