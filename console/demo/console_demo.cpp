@@ -148,13 +148,16 @@ std::string ColourFormChart() {
       std::snprintf(label, sizeof label, " f%02d", foreground);
       put(label, console::AttributeFor(foreground, 0));
     }
-    put("\n        ", 7);
+    encoder.SetAttribute(7, out);
+    out.Put('\n');
+    put("        ", 7);
     for (int background = 0; background < 8; ++background) {
       char label[8];
       std::snprintf(label, sizeof label, " b%d ", background);
       put(label, console::AttributeFor(15, background));
     }
-    put("\n", 7);
+    encoder.SetAttribute(7, out);
+    out.Put('\n');
   }
   out.Put("\x1b[0m");
   return bytes;
