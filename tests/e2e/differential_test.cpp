@@ -64,6 +64,13 @@ struct EncoderFormCase {
   CharacterSetKind characters;
 };
 
+std::string NameOf(const EncoderFormCase& form) {
+  return std::string(console::ColourFormName(form.colours)) +
+         (form.characters == CharacterSetKind::Cp437 ? "_cp437" : "_utf8");
+}
+
+void PrintTo(const EncoderFormCase& form, std::ostream* out) { *out << NameOf(form); }
+
 class RandomOperations {
  public:
   RandomOperations(unsigned seed, CharacterSetKind characters) : random_(seed), cp437_(characters == CharacterSetKind::Cp437) {}
@@ -370,9 +377,6 @@ std::vector<EncoderFormCase> EveryEncoderForm() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEncoderForm, Differential, ::testing::ValuesIn(EveryEncoderForm()),
-                         [](const ::testing::TestParamInfo<EncoderFormCase>& form) {
-                           return std::string(console::ColourFormName(form.param.colours)) +
-                                  (form.param.characters == CharacterSetKind::Cp437 ? "_cp437" : "_utf8");
-                         });
+                         [](const ::testing::TestParamInfo<EncoderFormCase>& form) { return NameOf(form.param); });
 
 }  // namespace

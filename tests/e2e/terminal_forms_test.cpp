@@ -122,6 +122,8 @@ struct FormCase {
   harness::GlyphBytes glyphs = harness::GlyphBytes::Utf8;
 };
 
+void PrintTo(const FormCase& form, std::ostream* out) { *out << form.name; }
+
 class EveryForm : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(EveryForm, ShowsTheScreensOfTheSixteenColours) {
