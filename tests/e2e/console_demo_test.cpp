@@ -189,6 +189,19 @@ TEST(ConsoleDemo, KeysTheTerminfoEntryNamesAreDecoded) {
   EXPECT_TRUE(WaitForKeyRow(*plain, "key: 41")) << Trimmed(plain->Screen().RowText(20));
 }
 
+// A terminal of code page 437 sends the codes themselves, and is sent them.
+TEST(ConsoleDemo, CodePage437TerminalTypesAndShowsTheCodes) {
+  auto session = Ready({}, 25, 80, {{{"KELVO_CHARSET", "cp437"}}, {console::ColourFormKind::Vga256, true}});
+  session->Type("\x82");
+  EXPECT_TRUE(WaitForKeyRow(*session, "key: 82")) << Trimmed(session->Screen().RowText(20));
+  session->Type("r");
+  ASSERT_TRUE(session->WaitForRow(22, "line: ", kWait));
+  session->Type("\x82\xb0\xdb\r");
+  EXPECT_TRUE(session->WaitForRow(23, "got: [é░█]", kWait)) << session->Screen().RowText(23);
+  const auto foreign = harness::FirstForeignBytes(session->RawOutput(), {}, harness::GlyphBytes::Cp437);
+  EXPECT_FALSE(foreign) << *foreign;
+}
+
 // Rows 2 and 3 of the test pattern as the form in use shows them: the
 // sixteen foregrounds, the eight backgrounds.
 void ExpectColourRows(const ScreenSnapshot& screen, console::ColourFormKind form) {
