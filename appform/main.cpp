@@ -3,7 +3,8 @@
 // and only then writes a failure report to standard output. Exit codes: 0
 // after a complete run, the failure number after a report, 255 after a
 // break, 1 without a usable terminal, 2 for a command line it cannot use or
-// a setting of the wrong form, 129 when the terminal goes away.
+// a setting (its own or the display's) of the wrong form, 129 when the
+// terminal goes away.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,9 +44,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto& settings = std::get<appform::AppformSettings>(read);
+  const auto display = console::ReadDisplaySettings([](const char* name) { return std::getenv(name); });
+  if (const auto* message = std::get_if<std::string>(&display)) {
+    command_line::ReportError(kUsage.program, *message);
+    return 2;
+  }
 
   std::string error;
-  auto opened = console::OpenControllingTerminal(error);
+  auto opened = console::OpenControllingTerminal(std::get<console::DisplaySettings>(display), error);
   if (!opened) {
     command_line::ReportError(kUsage.program, error);
     return 1;

@@ -4,7 +4,9 @@
 // scan code the PC keyboard has (cursor keys, Home, End, PgUp, PgDn, Ins,
 // Del, F1-F10, Alt+letter, Ctrl+@); a break with no key; a cursor report.
 // Plain ASCII typed in the ground state comes out as itself, and a cursor
-// key typed after any garbage still comes out.
+// key typed after any garbage still comes out. The decoder reads typed
+// characters in UTF-8, code page 437 or Latin-1, with or without key
+// sequences a terminal's description names.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -61,7 +63,14 @@ void CheckAll(const std::vector<DecodedInput>& inputs) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  console::KeyDecoder decoder;
+  static const console::TypedCharacters kSets[] = {console::TypedCharacters::Utf8(), console::TypedCharacters::Cp437(),
+                                                   console::TypedCharacters::ForCharacterSet("ISO-8859-1")};
+  static const std::vector<console::NamedKeySequence> kNamed = {
+      {"\x1b[[A", std::string(console::key::kF1)},   {"\x1b[9~", std::string(console::key::kHome)},
+      {"\x1bOw", std::string(console::key::kEnd)},   {"\x1bk", std::string(console::key::kUp)},
+      {"\x1b[2~", std::string(console::key::kDelete)}};
+  const auto& characters = kSets[input.ConsumeIntegralInRange<std::size_t>(0, 2)];
+  console::KeyDecoder decoder(characters, input.ConsumeBool() ? kNamed : std::vector<console::NamedKeySequence>{});
   std::vector<DecodedInput> out;
   while (input.remaining_bytes() > 0) {
     const auto action = input.ConsumeIntegralInRange(0, 9);

@@ -8,7 +8,8 @@
 // pending, nothing outside the top-left 80 x 25 changed, nothing sent again
 // for a state already shown; and the bytes must hold only what the encoder
 // composes. When the terminal is given back the cursor is shown at the
-// model's cursor.
+// model's cursor. Every colour form, in UTF-8 and in code page 437 (read
+// back as such; mono by its reverse video and bold).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "console/cp437.h"
+#include "console/output/ascii_stand_ins.h"
 #include "console/output/screen_writer.h"
 #include "console/output/terminal_encoder.h"
 #include "fuzz_check.h"
@@ -68,6 +71,11 @@ struct EarlierOutput {
 void CheckScreen(const harness::TerminalEmulator& emulator, const console::ScreenModel& model,
                  const EarlierOutput& earlier) {
   harness::ComparisonOptions options;
+  if (emulator.Reading().cp437Bytes) {
+    options.glyphOf = [](std::uint8_t code) {
+      return code < 32 || code == 127 ? static_cast<char32_t>(console::AsciiStandIn(code)) : console::Cp437ToUnicode(code);
+    };
+  }
   options.earlier = [&earlier](int row, int column) -> std::optional<char32_t> {
     const auto slot = static_cast<std::size_t>(console::CellIndex(row, column));
     if (!earlier.held[slot]) return std::nullopt;
@@ -80,8 +88,8 @@ void CheckScreen(const harness::TerminalEmulator& emulator, const console::Scree
   }
 }
 
-void CheckBytes(std::string_view bytes) {
-  if (const auto foreign = harness::FirstForeignBytes(bytes)) {
+void CheckBytes(std::string_view bytes, harness::GlyphBytes glyphs = harness::GlyphBytes::Utf8) {
+  if (const auto foreign = harness::FirstForeignBytes(bytes, {}, glyphs)) {
     std::fprintf(stderr, "%s\n", foreign->c_str());
     FUZZ_REQUIRE(false);
   }
@@ -92,7 +100,12 @@ void CheckBytes(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const bool wide = input.ConsumeBool();  // a terminal larger than the screen
-  harness::TerminalEmulator emulator(wide ? 30 : kRows, wide ? 100 : kColumns);
+  const auto colours = console::kColourForms[input.ConsumeIntegralInRange<std::size_t>(0, 4)];
+  const bool cp437 = input.ConsumeBool();
+  const console::EncoderForm form{cp437 ? &console::GlyphTable::Cp437() : &console::GlyphTable::Utf8(),
+                                  &console::ColourForm::Of(colours)};
+  const harness::GlyphBytes glyphs = cp437 ? harness::GlyphBytes::Cp437 : harness::GlyphBytes::Utf8;
+  harness::TerminalEmulator emulator(wide ? 30 : kRows, wide ? 100 : kColumns, {colours, cp437});
 
   // Earlier output: lines of letters, then the cursor somewhere.
   const bool foreign = input.ConsumeBool();
@@ -123,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::ModelDriver driver(/*flushAsOperation=*/false);
   console::ScreenWriter writer(foreign ? console::ScreenWriter::Start::Foreign : console::ScreenWriter::Start::Unknown,
-                               startRow, startColumn);
+                               startRow, startColumn, form);
   driver.Start(input);
   // A backend's start: the model's cursor is where the terminal's is.
   driver.PlaceStart(startRow, startColumn);
@@ -141,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const console::ScreenModel& model = driver.Model();
     const std::string bytes = writer.Render(model);
-    CheckBytes(bytes);
+    CheckBytes(bytes, glyphs);
     const int bellsBefore = emulator.Bells();
     emulator.Feed(bytes);
     earlier.Replay(model);

@@ -2,14 +2,17 @@
 // kelvo002.004 in the folder named on the command line, or in the current
 // one. The command line is read first; then the terminal is opened.
 // Exit codes: 0 after "Exit To DOS" and after a failure report, 1 without a
-// usable terminal, 2 for a command line or folder it cannot use, 129 when
-// the terminal goes away; SIGTERM, SIGHUP and SIGQUIT end it by the signal.
+// usable terminal, 2 for a command line, display setting or folder it
+// cannot use, 129 when the terminal goes away; SIGTERM, SIGHUP and SIGQUIT
+// end it by the signal.
 // The connect screen clears the screen before anything is drawn, so the
 // terminal is not asked where its cursor stands: one round trip less on
 // every connection, and no wait behind a terminal that never answers.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "command_line/command_line.h"
@@ -38,6 +41,11 @@ int main(int argc, char** argv) {
   const command_line::Request request =
       command_line::ReadCommandLine(kUsage, std::vector<std::string_view>(argv + 1, argv + argc));
   if (request.asked != command_line::Asked::Run) return command_line::Answer(request);
+  const auto display = console::ReadDisplaySettings([](const char* name) { return std::getenv(name); });
+  if (const auto* message = std::get_if<std::string>(&display)) {
+    command_line::ReportError(kUsage.program, *message);
+    return command_line::kUsageExitCode;
+  }
   if (request.operand) {
     if (const auto problem = reader::EnterIssueDirectory(*request.operand)) {
       command_line::ReportError(kUsage.program, *problem);
@@ -46,8 +54,8 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::optional<console::OpenedTerminal> opened =
-      console::OpenControllingTerminal(error, console::StartCursor::NotNeeded);
+  std::optional<console::OpenedTerminal> opened = console::OpenControllingTerminal(
+      std::get<console::DisplaySettings>(display), error, console::StartCursor::NotNeeded);
   if (!opened) {
     command_line::ReportError(kUsage.program, error);
     return 1;

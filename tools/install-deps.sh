@@ -11,7 +11,7 @@ need() {
   packages[$1]="${*:2}"
 }
 
-need build   cmake g++ make                              # building and running the programs
+need build   cmake g++ make libncurses-dev               # building and running the programs (terminfo)
 need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc \
              openssh-server openssh-client               # unit and end-to-end tests (SSH too), the font atlas
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets

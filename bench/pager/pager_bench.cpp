@@ -29,6 +29,12 @@
 // LINES and COLUMNS unset, TERM=xterm-256color for both programs.
 // For reference, less also runs with its own letter keys (j f k b g),
 // which it takes without echoing the key in its prompt line.
+//
+// The comparison with less is made in the sixteen colours (KELVO_COLOURS=
+// ansi16). The reader also runs in the VGA colours, in 256 (what
+// xterm-256color gets) and in 24-bit (COLORTERM=truecolor), on the same keys:
+// their bytes per key, and the bytes of their colour changes (every SGR
+// sequence of the whole run, counted and measured).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +137,25 @@ struct Measurement {
 
 using Results = std::map<Action, std::vector<Measurement>>;
 
+// The SGR sequences of whole runs: how many, how many bytes.
+struct ColourChanges {
+  std::size_t runs = 0;
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+};
+
+void CountColourChanges(const std::string& output, ColourChanges& changes) {
+  ++changes.runs;
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos; at = output.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < output.size() && ((output[end] >= '0' && output[end] <= '9') || output[end] == ';')) ++end;
+    if (end < output.size() && output[end] == 'm') {
+      ++changes.count;
+      changes.bytes += end + 1 - at;
+    }
+  }
+}
+
 int NextTop(Action action, int top, const Pager& pager) {
   switch (action) {
     case Action::Open: return 1;
@@ -181,6 +206,14 @@ class KeyRun {
     if (pager_.reachOpen) Start();
   }
 
+  ~KeyRun() {
+    if (session_ && colourChanges_ != nullptr) CountColourChanges(session_->RawOutput(), *colourChanges_);
+  }
+  KeyRun(const KeyRun&) = delete;
+  KeyRun& operator=(const KeyRun&) = delete;
+
+  void CountColoursInto(ColourChanges* changes) { colourChanges_ = changes; }
+
   void Take(Action action) {
     const std::string what = pager_.name + ", " + ActionName(action);
     top_ = NextTop(action, top_, pager_);
@@ -217,18 +250,25 @@ class KeyRun {
   Results& results_;
   std::unique_ptr<PtySession> session_;
   int top_ = 1;
+  ColourChanges* colourChanges_ = nullptr;
+};
+
+struct Entrant {
+  const Pager* pager;
+  Results* results;
+  ColourChanges* colourChanges = nullptr;
 };
 
 // The programs one after the other, each through all the keys; round
 // `round` starts with the program at that place in the list, so that over
 // the rounds every program goes first as often and follows each other one
 // alike.
-void RunRound(std::vector<std::pair<const Pager*, Results*>> programs, const std::vector<std::string>& article,
-              int round) {
+void RunRound(std::vector<Entrant> programs, const std::vector<std::string>& article, int round) {
   const auto first = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(round) % programs.size());
   std::rotate(programs.begin(), programs.begin() + first, programs.end());
-  for (const auto& [pager, results] : programs) {
-    KeyRun run(*pager, article, *results);
+  for (const Entrant& entrant : programs) {
+    KeyRun run(*entrant.pager, article, *entrant.results);
+    run.CountColoursInto(entrant.colourChanges);
     for (Action action : KeySequence()) run.Take(action);
   }
 }
@@ -361,6 +401,39 @@ void PrintLineOverheads(const std::vector<std::pair<std::string, const Results*>
   }
 }
 
+// The reader's bytes per key in each colour form, against the sixteen
+// colours; and its colour changes in each.
+void PrintColourForms(const std::vector<std::pair<std::string, const Results*>>& forms,
+                      const std::vector<const ColourChanges*>& changes) {
+  std::printf("kelvo002 in each colour form: bytes per key, mean (ratio to %s)\n", forms.front().first.c_str());
+  std::printf("%-17s %4s |", "key", "keys");
+  for (const auto& form : forms) std::printf(" %15s |", form.first.c_str());
+  std::printf("\n");
+  std::vector<Action> order = {Action::Open};
+  order.insert(order.end(), kMovingKeys.begin(), kMovingKeys.end());
+  const std::vector<Action> sequence = KeySequence();
+  for (Action action : order) {
+    std::printf("%-17s %4ld |", ActionName(action), static_cast<long>(std::count(sequence.begin(), sequence.end(), action)));
+    const double base = MeanBytes(*forms.front().second, action);
+    for (const auto& form : forms) {
+      const double bytes = MeanBytes(*form.second, action);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f (%s)", bytes, Figure(Ratio(bytes, base), "%.3f").c_str());
+      std::printf(" %15s |", text);
+    }
+    std::printf("\n");
+  }
+  std::printf("%-22s |", "SGR sequences, a run");
+  for (const ColourChanges* change : changes) {
+    std::printf(" %15.1f |", change->runs == 0 ? 0.0 : static_cast<double>(change->count) / static_cast<double>(change->runs));
+  }
+  std::printf("\n%-22s |", "bytes of each, mean");
+  for (const ColourChanges* change : changes) {
+    std::printf(" %15.1f |", change->count == 0 ? 0.0 : static_cast<double>(change->bytes) / static_cast<double>(change->count));
+  }
+  std::printf("\n");
+}
+
 // The goals: bytes per Down, Up, PgDn and PgUp at most less's, every Down
 // after the first at most the new line's text and 4 bytes, a redraw of an
 // unchanged page under 20 bytes, the median latency at most less's.
@@ -449,6 +522,7 @@ int Run(int rounds) {
   ours.launch.argv = {KELVO002_PATH};
   ours.launch.workingDirectory = folder.string();
   ours.launch.environment = environment;
+  ours.launch.environment.emplace_back("KELVO_COLOURS", "ansi16");
   ours.reachOpen = [](PtySession& session) {
     if (!session.WaitUntil([](const ScreenSnapshot& s) { return AnyRowContains(s, "Get Connected To Kelvo"); },
                            kTimeout)) {
@@ -466,11 +540,30 @@ int Run(int rounds) {
   pagerOwnKeys.ownKeys = {{Action::Down, "j"}, {Action::Up, "k"},   {Action::PgDn, "f"},
                           {Action::PgUp, "b"}, {Action::Home, "g"}, {Action::HomeUnchanged, "g"}};
 
+  // The reader in the VGA colours: in 256 as for xterm-256color, in 24 bits as for COLORTERM=truecolor.
+  Pager ours256 = ours;
+  ours256.name = "kelvo002 vga256";
+  ours256.launch.environment = environment;
+  Pager ours24 = ours;
+  ours24.name = "kelvo002 vga24";
+  ours24.launch.environment = environment;
+  ours24.launch.environment.emplace_back("COLORTERM", "truecolor");
+
   Results ourResults;
   Results pagerResults;
   Results ownKeyResults;
+  Results results256;
+  Results results24;
+  ColourChanges changes16;
+  ColourChanges changes256;
+  ColourChanges changes24;
   for (int round = 0; round < rounds; ++round) {
-    RunRound({{&ours, &ourResults}, {&pager, &pagerResults}, {&pagerOwnKeys, &ownKeyResults}}, article, round);
+    RunRound({{&ours, &ourResults, &changes16},
+              {&pager, &pagerResults},
+              {&pagerOwnKeys, &ownKeyResults},
+              {&ours256, &results256, &changes256},
+              {&ours24, &results24, &changes24}},
+             article, round);
   }
   std::filesystem::remove_all(folder);
 
@@ -487,6 +580,9 @@ int Run(int rounds) {
              ourResults, "less j/k", ownKeyResults);
   std::printf("(less pages by 24 lines, the viewer by 21; open for less is its start, not a key)\n\n");
   PrintLineOverheads({{"kelvo002", &ourResults}, {"less", &pagerResults}, {"less j/k", &ownKeyResults}});
+  std::printf("\n");
+  PrintColourForms({{"ansi16", &ourResults}, {"vga256", &results256}, {"vga24", &results24}},
+                   {&changes16, &changes256, &changes24});
   return met ? 0 : 1;
 }
 

@@ -2,17 +2,26 @@
 // for trying a terminal out by hand.
 //
 //   console_demo [--reader | --appform]
+//   console_demo --colour-forms
 //
 // --appform (the default): window rows 1-25, cursor shown, break check on.
 // --reader: window rows 1-24, cursor hidden, break check off.
+// --colour-forms: writes the sixteen colours in every colour form, two lines
+// a form, one form below the other, and ends (the terminal's modes are not
+// touched).
+// The colour form and the character set are chosen as the programs choose
+// them (KELVO_COLOURS, KELVO_CHARSET, TERM, COLORTERM, the locale).
 //
 // At start it paints a test pattern with one LoadScreenImage: a title on
 // row 1, the sixteen foreground colours on row 2 (" f00" to " f15"), the
 // eight backgrounds on row 3 (" b0" to " b7", white text), a blinking "blink"
 // on row 4 (yellow on red), and all 256 code-page-437 glyphs on rows 5-8
-// (64 a row, codes 0-63, 64-127, ...) in colour 7 on 0. Then it waits for
-// keys; each key's bytes are shown in hex on row 20 ("key: 00 48"), and
+// (64 a row, codes 0-63, 64-127, ...) in colour 7 on 0, and the colour form
+// in use on row 10 ("colours: vga256"). Then it waits for keys; each key's
+// bytes are shown in hex on row 20 ("key: 00 48"), and
 //   q  ends with exit code 0;
+//   f  switches to the next colour form (vga24, vga256, ansi16, ansi8, mono,
+//      then vga24 again) and paints the whole screen in it;
 //   r  reads a line with echo on row 22 after "line: " and shows it on row 23
 //      as "got: [text]";
 //   b  beeps;
@@ -20,15 +29,19 @@
 //      scrolls up one row);
 //   c  clears the window.
 // A break (Ctrl+\ or SIGINT) during the line entry with the break check on
-// ends it with ^C and exit code 255. No terminal, or one smaller than 80 x 25:
-// one line on standard error and exit code 1.
+// ends it with ^C and exit code 255. No terminal, one smaller than 80 x 25
+// or one that cannot place the cursor: one line on standard error and exit
+// code 1; a display setting it does not know: exit code 2.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "console/console.h"
+#include "console/output/terminal_encoder.h"
 #include "console/program_end.h"
 #include "console/tty/tty_terminal.h"
 
@@ -77,8 +90,15 @@ std::string Hex(std::string_view key) {
   return text;
 }
 
-int Run(console::Console& screen) {
+void ShowColourForm(console::Console& screen, console::ColourFormKind form) {
+  screen.SetColours(7, 0);
+  screen.MoveCursor(10, 1);
+  screen.WriteText("colours: " + std::string(console::ColourFormName(form)) + "        ");
+}
+
+int Run(console::Console& screen, console::TtyTerminal& terminal, console::ColourFormKind form) {
   screen.LoadScreenImage(TestPattern());
+  ShowColourForm(screen, form);
   screen.MoveCursor(20, 1);
   for (;;) {
     const std::string key = screen.WaitKeyString();
@@ -88,6 +108,13 @@ int Run(console::Console& screen) {
     screen.MoveCursor(20, 1);
     screen.WriteText(Hex(key));
     if (key == "q") return 0;
+    if (key == "f") {
+      const auto next = (static_cast<std::size_t>(form) + 1) % std::size(console::kColourForms);
+      form = console::kColourForms[next];
+      terminal.ChangeColourForm(form);
+      ShowColourForm(screen, form);
+      screen.MoveCursor(20, 1);
+    }
     if (key == "b") screen.WriteText("\a");
     if (key == "c") screen.ClearWindow();
     if (key == "s") {
@@ -102,6 +129,38 @@ int Run(console::Console& screen) {
       screen.WriteText("got: [" + line + "]");
     }
   }
+}
+
+// Two lines a form: " f00" to " f15" on black, then " b0" to " b7" in white.
+std::string ColourFormChart() {
+  std::string bytes;
+  console::ByteSink out(bytes);
+  for (const console::ColourFormKind kind : console::kColourForms) {
+    console::TerminalEncoder encoder({&console::GlyphTable::Utf8(), &console::ColourForm::Of(kind)});
+    auto put = [&](std::string_view text, std::uint8_t attribute) {
+      for (const char c : text) encoder.PutCell({static_cast<std::uint8_t>(c), attribute}, out);
+    };
+    char name[16];
+    std::snprintf(name, sizeof name, "%-8s", std::string(console::ColourFormName(kind)).c_str());
+    put(name, 7);
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      char label[8];
+      std::snprintf(label, sizeof label, " f%02d", foreground);
+      put(label, console::AttributeFor(foreground, 0));
+    }
+    encoder.SetAttribute(7, out);
+    out.Put('\n');
+    put("        ", 7);
+    for (int background = 0; background < 8; ++background) {
+      char label[8];
+      std::snprintf(label, sizeof label, " b%d ", background);
+      put(label, console::AttributeFor(15, background));
+    }
+    encoder.SetAttribute(7, out);
+    out.Put('\n');
+  }
+  out.Put("\x1b[0m");
+  return bytes;
 }
 
 }  // namespace
@@ -120,20 +179,30 @@ int main(int argc, char** argv) {
       settings = kReaderSettings;
     } else if (std::strcmp(argv[i], "--appform") == 0) {
       settings = kFormSettings;
+    } else if (std::strcmp(argv[i], "--colour-forms") == 0 && argc == 2) {
+      const std::string chart = ColourFormChart();
+      return std::fwrite(chart.data(), 1, chart.size(), stdout) == chart.size() && std::fflush(stdout) == 0 ? 0 : 1;
     } else {
-      std::fprintf(stderr, "usage: console_demo [--reader | --appform]\n");
+      std::fprintf(stderr, "usage: console_demo [--reader | --appform]\n       console_demo --colour-forms\n");
       return 2;
     }
   }
+  const auto lookup = [](const char* name) { return std::getenv(name); };
+  const auto display = console::ReadDisplaySettings(lookup);
+  if (const auto* message = std::get_if<std::string>(&display)) {
+    std::fprintf(stderr, "console_demo: %s\n", message->c_str());
+    return 2;
+  }
   std::string error;
-  std::optional<console::OpenedTerminal> opened = console::OpenControllingTerminal(error);
+  std::optional<console::OpenedTerminal> opened =
+      console::OpenControllingTerminal(std::get<console::DisplaySettings>(display), error);
   if (!opened) {
     std::fprintf(stderr, "console_demo: %s\n", error.c_str());
     return 1;
   }
   try {
     console::Console screen(*opened->terminal, settings, opened->start);
-    return Run(screen);
+    return Run(screen, *opened->terminal, opened->terminal->ColourFormInUse());
   } catch (const console::ProgramEnd& end) {
     return end.exitCode;
   }

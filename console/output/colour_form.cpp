@@ -1,38 +1,42 @@
 #include "console/output/colour_form.h"
 
+#include <array>
+
 #include "console/screen_cell.h"
 
 namespace console {
+
+// Each form's object lives in its own file.
+const ColourForm& Vga24Colours();
+const ColourForm& Vga256Colours();
+const ColourForm& Ansi16Colours();
+const ColourForm& Ansi8Colours();
+const ColourForm& MonoColours();
+
 namespace {
-
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI (red and blue swap)
-
-class SixteenColours final : public ColourForm {
- public:
-  void Change(std::optional<std::uint8_t> from, std::uint8_t to, ByteSink& out) const override {
-    bool first = true;
-    auto add = [&](int parameter) {
-      if (!first) out.Put(';');
-      first = false;
-      out.PutNumber(parameter);
-    };
-    const int foreground = ForegroundOf(to);
-    const int background = BackgroundOf(to);
-    out.Put("\x1b[");
-    if (!from) add(0);
-    if (!from || foreground != ForegroundOf(*from)) add((foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7]);
-    if (!from || background != BackgroundOf(*from)) add(40 + kAnsiColour[background]);
-    if (BlinksIn(to) && (!from || !BlinksIn(*from))) add(5);
-    if (!BlinksIn(to) && from && BlinksIn(*from)) add(25);
-    out.Put('m');
-  }
-};
-
+constexpr std::array<std::string_view, 5> kNames = {"vga24", "vga256", "ansi16", "ansi8", "mono"};
 }  // namespace
 
-const ColourForm& ColourForm::Sixteen() {
-  static const SixteenColours form;
-  return form;
+bool ColourForm::ErasesAs(std::uint8_t attribute) const { return !BlinksIn(attribute); }
+
+const ColourForm& ColourForm::Of(ColourFormKind kind) {
+  switch (kind) {
+    case ColourFormKind::Vga24: return Vga24Colours();
+    case ColourFormKind::Vga256: return Vga256Colours();
+    case ColourFormKind::Ansi8: return Ansi8Colours();
+    case ColourFormKind::Mono: return MonoColours();
+    case ColourFormKind::Ansi16: break;
+  }
+  return Ansi16Colours();
+}
+
+std::string_view ColourFormName(ColourFormKind kind) { return kNames[static_cast<std::size_t>(kind)]; }
+
+std::optional<ColourFormKind> ColourFormNamed(std::string_view name) {
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] == name) return static_cast<ColourFormKind>(i);
+  }
+  return std::nullopt;
 }
 
 }  // namespace console

@@ -1,9 +1,16 @@
 #pragma once
 // The bytes that show each code-page-437 glyph on the terminal, one entry a
-// code, worked out once. Today's table is UTF-8; a terminal with another
-// character set gets a table of its own. Whatever the table, no entry holds
-// a control byte (C0, DEL or a C1 control in UTF-8): a cell's byte reaches
-// the terminal only as the picture of its glyph.
+// code, worked out once for the terminal's character set:
+//  - UTF-8: every glyph as its Unicode character;
+//  - code page 437 itself: the codes 32-126 and 128-255 as their own bytes,
+//    for a terminal that shows them as the PC did;
+//  - any other set (through iconv): the glyph in that set where it has one,
+//    otherwise its ASCII stand-in (ascii_stand_ins.h).
+// Codes below 32 and 127 are control bytes on every terminal: they always
+// take another form (their picture, or its stand-in). Whatever the table, no
+// entry holds a C0 control or DEL, nor, outside code page 437, a C1 control
+// (bytes 128-159 of the 8-bit sets, or U+0080-U+009F in UTF-8): a cell's byte
+// reaches the terminal only as the picture of its glyph.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +24,11 @@ class GlyphTable {
 
   // The PC's glyphs in UTF-8 (code 0 as a blank, 255 as a no-break space).
   static const GlyphTable& Utf8();
+  // The codes as bytes, those below 32 and 127 as their ASCII stand-ins.
+  static const GlyphTable& Cp437();
+  // The glyphs in the character set iconv calls `codeset` ("ISO-8859-1",
+  // "ANSI_X3.4-1968", ...); all stand-ins when iconv does not know it.
+  static GlyphTable ForCharacterSet(const char* codeset);
 
   std::string_view Bytes(std::uint8_t code) const {
     const Entry& entry = entries_[code];
@@ -29,6 +41,7 @@ class GlyphTable {
     std::array<char, kMaxBytes> bytes{};
     std::uint8_t length = 0;
   };
+  void Set(std::uint8_t code, std::string_view bytes);
   std::array<Entry, 256> entries_{};
 };
 

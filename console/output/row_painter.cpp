@@ -33,11 +33,12 @@ class RowPainter {
   CellState State(int column) const { return row_.states[static_cast<std::size_t>(column - 1)]; }
   ScreenCell Cell(int column) const { return row_.cells[static_cast<std::size_t>(column - 1)]; }
 
-  // The first column of the blanks of one steady colour that end the row,
-  // with no earlier output among them; 81 when the row does not end so.
+  // The first column of the blanks that end the row in one attribute the
+  // form erases in, with no earlier output among them; 81 when the row does
+  // not end so.
   int BlankTail() const {
     const ScreenCell last = Cell(kColumns);
-    if (!LooksBlank(last.character) || BlinksIn(last.attribute)) return kColumns + 1;
+    if (!LooksBlank(last.character) || !encoder_.ErasesAs(last.attribute)) return kColumns + 1;
     int tail = kColumns + 1;
     while (tail > 1) {
       const ScreenCell cell = Cell(tail - 1);

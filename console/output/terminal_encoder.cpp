@@ -77,7 +77,7 @@ void TerminalEncoder::AssumeCursor(int row, int column) {
 }
 
 std::optional<ScreenCell> TerminalEncoder::ErasedCell() const {
-  if (!attribute_ || BlinksIn(*attribute_)) return std::nullopt;
+  if (!attribute_ || !ErasesAs(*attribute_)) return std::nullopt;
   return ScreenCell{32, *attribute_};
 }
 

@@ -37,7 +37,7 @@ namespace console {
 // What the encoding is made of: how glyphs and colours are written.
 struct EncoderForm {
   const GlyphTable* glyphs = &GlyphTable::Utf8();
-  const ColourForm* colours = &ColourForm::Sixteen();
+  const ColourForm* colours = &ColourForm::Of(ColourFormKind::Ansi16);
 };
 
 class TerminalEncoder {
@@ -56,9 +56,12 @@ class TerminalEncoder {
   bool RegionKnown() const { return regionKnown_; }
   bool RegionIsWholeTerminal() const { return regionKnown_ && regionTop_ == 1 && regionBottom_ == kWholeTerminal; }
   // What a cell erased now would show: a blank in the background in force.
-  // Nothing while the colours are unknown or blinking (terminals differ on
-  // what an erased cell keeps of those).
+  // Nothing while the colours are unknown, or when the form does not erase
+  // in them (blink, reverse video: terminals differ on what an erased cell
+  // keeps of those).
   std::optional<ScreenCell> ErasedCell() const;
+  // Whether erasing in `attribute` leaves blanks in that attribute.
+  bool ErasesAs(std::uint8_t attribute) const { return form_.colours->ErasesAs(attribute); }
 
   // --- sequences; each writes to `out` and notes its effect ---
   void MoveTo(int row, int column, ByteSink& out);

@@ -150,6 +150,7 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedInput>& out) {
       return;
     case State::LinuxFunction:
       state_ = State::Ground;
+      if (IsFinal(byte) && NamedKey("\x1b[[", byte, out)) return;
       if (byte >= 'A' && byte <= 'E') {
         out.push_back(Extended(kF1 + (byte - 'A')));
       } else if (IsParameterOrIntermediate(byte)) {
@@ -187,6 +188,8 @@ void KeyDecoder::Ground(std::uint8_t byte, std::vector<DecodedInput>& out) {
     out.push_back({DecodedInput::Kind::Break, {}, 0, 0});
   } else if (byte < 0x80) {
     out.push_back(Key(byte));
+  } else if (!characters_.IsUtf8()) {
+    if (const auto code = characters_.CodeOf(byte)) out.push_back(Key(*code));
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     state_ = State::Utf8;
     if (byte <= 0xDF) {
@@ -231,8 +234,8 @@ void KeyDecoder::AfterEscape(std::uint8_t byte, std::vector<DecodedInput>& out) 
     default: break;
   }
   if (IsLetter(byte)) {
-    out.push_back(AltLetter(byte));
     state_ = State::Ground;
+    if (!NamedKey("\x1b", byte, out)) out.push_back(AltLetter(byte));
     return;
   }
   out.push_back(Key(kEsc));
@@ -240,8 +243,24 @@ void KeyDecoder::AfterEscape(std::uint8_t byte, std::vector<DecodedInput>& out) 
   Ground(byte, out);
 }
 
+bool KeyDecoder::NamedKey(std::string_view introducer, std::uint8_t finalByte, std::vector<DecodedInput>& out) const {
+  if (named_.empty()) return false;
+  const std::size_t length = introducer.size() + parameters_.size() + 1;
+  for (const NamedKeySequence& named : named_) {
+    const std::string_view bytes = named.bytes;
+    if (bytes.size() == length && bytes.starts_with(introducer) &&
+        bytes.substr(introducer.size(), parameters_.size()) == parameters_ &&
+        static_cast<std::uint8_t>(bytes.back()) == finalByte) {
+      out.push_back({DecodedInput::Kind::Key, named.key, 0, 0});
+      return true;
+    }
+  }
+  return false;
+}
+
 void KeyDecoder::FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& out) {
   state_ = State::Ground;
+  if (NamedKey("\x1b[", finalByte, out)) return;
   std::vector<int> numbers;
   if (!ParseNumbers(parameters_, numbers)) return;  // private markers, intermediates, sub-parameters
   if (finalByte == 'R') {
@@ -250,7 +269,9 @@ void KeyDecoder::FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& ou
   }
   int scanCode = CursorKeyScanCode(finalByte);
   if (finalByte == '~') scanCode = TildeScanCode(numbers[0]);
-  if (finalByte == 'P' || finalByte == 'Q' || finalByte == 'S') {
+  if (finalByte == 'P' && parameters_.empty()) {
+    scanCode = kDelete;  // st's Delete; F1 is SS3 P there as elsewhere
+  } else if (finalByte == 'P' || finalByte == 'Q' || finalByte == 'S') {
     scanCode = kF1 + (finalByte == 'S' ? 3 : finalByte - 'P');  // modified F1, F2, F4
   }
   if (scanCode != 0) out.push_back(Extended(scanCode));
@@ -258,6 +279,7 @@ void KeyDecoder::FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& ou
 
 void KeyDecoder::FinishSs3(std::uint8_t finalByte, std::vector<DecodedInput>& out) {
   state_ = State::Ground;
+  if (NamedKey("\x1bO", finalByte, out)) return;
   int scanCode = CursorKeyScanCode(finalByte);
   if (finalByte >= 'P' && finalByte <= 'S') scanCode = kF1 + (finalByte - 'P');
   if (scanCode != 0) out.push_back(Extended(scanCode));

@@ -11,24 +11,38 @@
 // partial UTF-8 character) is dropped.
 //
 // Recognised, everything else is dropped whole:
+//   first, the sequences the terminal's own description names for its keys
+//   (given at construction), whatever the table below says of them; then
 //   CSI A B C D H F (also with parameters such as ESC[1;5A: modifiers map to
 //   the base key), CSI n ~ (1 7 Home, 4 8 End, 2 Ins, 3 Del, 5 PgUp, 6 PgDn,
-//   11-15 F1-F5, 17-21 F6-F10), SS3 A B C D H F P Q R S, the Linux console's
+//   11-15 F1-F5, 17-21 F6-F10), CSI P alone (Delete, as st sends it; with
+//   parameters, a modified F1), SS3 A B C D H F P Q R S, the Linux console's
 //   ESC [ [ A..E (F1-F5), CSI row;col R (a cursor position report),
 //   ESC + letter (Alt+letter: NUL and the letter key's scan code),
 //   OSC / APC / PM strings and DCS strings (ended by BEL or ESC \).
 // Plain bytes: DEL and BS give 8, 28 (Ctrl+\) is the break, 0 gives NUL 3
 // (the PC's Ctrl+@), other control codes are themselves (CR is Enter, LF is
-// Ctrl+J: raw mode passes Enter as CR, so LF is never Enter), UTF-8
-// characters become their code-page-437 code or are dropped. Sequences longer
+// Ctrl+J: raw mode passes Enter as CR, so LF is never Enter), characters
+// beyond ASCII become their code-page-437 code or are dropped, read in the
+// terminal's character set (typed_characters.h). Sequences longer
 // than any the terminal sends for a key are skipped to their end without
 // being stored.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "console/tty/typed_characters.h"
+
 namespace console {
+
+// A key's sequence as the terminal's description names it (ESC and at
+// least one more byte), and the key string it stands for.
+struct NamedKeySequence {
+  std::string bytes;
+  std::string key;
+};
 
 struct DecodedInput {
   enum class Kind {
@@ -45,6 +59,9 @@ struct DecodedInput {
 
 class KeyDecoder {
  public:
+  explicit KeyDecoder(TypedCharacters characters = TypedCharacters::Utf8(), std::vector<NamedKeySequence> named = {})
+      : characters_(characters), named_(std::move(named)) {}
+
   // Decodes `bytes`, appending every completed input to `out`.
   void Feed(std::string_view bytes, std::vector<DecodedInput>& out);
   void Feed(std::uint8_t byte, std::vector<DecodedInput>& out);
@@ -80,6 +97,12 @@ class KeyDecoder {
   void FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& out);
   void FinishSs3(std::uint8_t finalByte, std::vector<DecodedInput>& out);
   void Utf8Byte(std::uint8_t byte, std::vector<DecodedInput>& out);
+  // The key the terminal's description names for the sequence `introducer`,
+  // the parameters held and `finalByte`; appended when there is one.
+  bool NamedKey(std::string_view introducer, std::uint8_t finalByte, std::vector<DecodedInput>& out) const;
+
+  TypedCharacters characters_;
+  std::vector<NamedKeySequence> named_;
 
   State state_ = State::Ground;
   std::string parameters_;   // CSI / SS3 parameter and intermediate bytes

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/break_request.h"
@@ -26,7 +27,26 @@ int MillisecondsUntil(Clock::time_point when) {
   return static_cast<int>(std::clamp<long long>(left + 1, 0, 1'000'000'000));
 }
 
-std::optional<OpenedTerminal> SetUp(int fd, std::string& error, StartCursor startCursor) {
+GlyphTable GlyphsFor(const CharacterSet& characters) {
+  switch (characters.kind) {
+    case CharacterSetKind::Utf8: return GlyphTable::Utf8();
+    case CharacterSetKind::Cp437: return GlyphTable::Cp437();
+    case CharacterSetKind::Other: break;
+  }
+  return GlyphTable::ForCharacterSet(characters.codeset.c_str());
+}
+
+TypedCharacters TypedCharactersFor(const CharacterSet& characters) {
+  switch (characters.kind) {
+    case CharacterSetKind::Utf8: return TypedCharacters::Utf8();
+    case CharacterSetKind::Cp437: return TypedCharacters::Cp437();
+    case CharacterSetKind::Other: break;
+  }
+  return TypedCharacters::ForCharacterSet(characters.codeset.c_str());
+}
+
+std::optional<OpenedTerminal> SetUp(int fd, const TerminalProfile& profile, std::string& error,
+                                     StartCursor startCursor) {
   if (!isatty(fd)) {
     close(fd);
     error = "not a terminal";
@@ -38,7 +58,7 @@ std::optional<OpenedTerminal> SetUp(int fd, std::string& error, StartCursor star
     close(fd);
     return std::nullopt;
   }
-  auto terminal = std::make_unique<TtyTerminal>(fd, *mode);
+  auto terminal = std::make_unique<TtyTerminal>(fd, *mode, profile);
   std::optional<ScreenModel> start = terminal->Start(error, startCursor);
   if (!start) return std::nullopt;
   return OpenedTerminal{std::move(terminal), std::move(*start)};
@@ -46,7 +66,13 @@ std::optional<OpenedTerminal> SetUp(int fd, std::string& error, StartCursor star
 
 }  // namespace
 
-TtyTerminal::TtyTerminal(int fd, TtyMode mode) : fd_(fd), mode_(mode) {}
+TtyTerminal::TtyTerminal(int fd, TtyMode mode, const TerminalProfile& profile)
+    : fd_(fd),
+      mode_(mode),
+      glyphs_(GlyphsFor(profile.characters)),
+      form_{&glyphs_, &ColourForm::Of(profile.colours)},
+      decoder_(TypedCharactersFor(profile.characters), profile.keys),
+      writer_(ScreenWriter::Start::Unknown, 0, 0, form_) {}
 
 TtyTerminal::~TtyTerminal() {
   if (!closed_) {
@@ -90,7 +116,7 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
       Abandon();
       return std::nullopt;
     }
-    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0);
+    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0, form_);
     return ScreenModel();
   }
 
@@ -110,7 +136,7 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
 
   ScreenModel start;
   if (!cursorReport_) {
-    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0);
+    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0, form_);
     return start;
   }
   auto [row, column] = *cursorReport_;
@@ -127,9 +153,14 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
     Abandon();
     return std::nullopt;
   }
-  writer_ = ScreenWriter(ScreenWriter::Start::Foreign, row, column >= 1 && column <= kColumns ? column : 0);
+  writer_ = ScreenWriter(ScreenWriter::Start::Foreign, row, column >= 1 && column <= kColumns ? column : 0, form_);
   start.PlaceStartCursor(row, column);
   return start;
+}
+
+void TtyTerminal::ChangeColourForm(ColourFormKind kind) {
+  form_.colours = &ColourForm::Of(kind);
+  writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0, form_);
 }
 
 void TtyTerminal::Present(const ScreenModel& model) {
@@ -315,22 +346,30 @@ void TtyTerminal::EndOnHangUp() {
   throw ProgramEnd{kHangUpExitCode};
 }
 
-std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error, StartCursor startCursor) {
+std::optional<OpenedTerminal> OpenControllingTerminal(const DisplaySettings& settings, std::string& error,
+                                                     StartCursor startCursor) {
+  std::variant<TerminalProfile, std::string> described =
+      DescribeTerminal(settings, [](const char* name) { return std::getenv(name); });
+  if (const auto* refusal = std::get_if<std::string>(&described)) {
+    error = *refusal;
+    return std::nullopt;
+  }
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno);
     return std::nullopt;
   }
-  return SetUp(fd, error, startCursor);
+  return SetUp(fd, std::get<TerminalProfile>(described), error, startCursor);
 }
 
-std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error, StartCursor startCursor) {
+std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error, const TerminalProfile& profile,
+                                            StartCursor startCursor) {
   const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return std::nullopt;
   }
-  return SetUp(own, error, startCursor);
+  return SetUp(own, profile, error, startCursor);
 }
 
 }  // namespace console

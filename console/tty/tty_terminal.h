@@ -13,6 +13,9 @@
 // the first Present paints every cell. The 80 x 25 screen is the terminal's
 // top-left corner. Nothing is painted until the first Present.
 //
+// How it talks to the terminal (colour form, character set, the key
+// sequences terminfo names) is the profile it is given (terminal_profile.h).
+//
 // Present writes the difference between the model and what the terminal
 // shows, in one buffer (see screen_writer.h). Read blocks in poll() on the
 // terminal and on a wake-up pipe that the signal handlers write to. A
@@ -41,10 +44,12 @@
 #include <optional>
 #include <string>
 
-#include "console/tty/key_decoder.h"
 #include "console/model/screen_model.h"
+#include "console/output/glyph_table.h"
 #include "console/output/screen_writer.h"
 #include "console/terminal.h"
+#include "console/tty/key_decoder.h"
+#include "console/tty/terminal_profile.h"
 #include "console/tty/tty_mode.h"
 
 namespace console {
@@ -58,7 +63,7 @@ enum class StartCursor {
 class TtyTerminal : public Terminal {
  public:
   // Takes ownership of `fd`, an open terminal whose modes are `mode`.
-  TtyTerminal(int fd, TtyMode mode);
+  TtyTerminal(int fd, TtyMode mode, const TerminalProfile& profile = {});
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
   TtyTerminal& operator=(const TtyTerminal&) = delete;
@@ -72,6 +77,11 @@ class TtyTerminal : public Terminal {
   // Start-up: raw mode, the cursor query when asked for, moving earlier
   // output up. Returns the start model, or nothing with `error` set.
   std::optional<ScreenModel> Start(std::string& error, StartCursor startCursor = StartCursor::Ask);
+
+  // From now on colours go out in `kind`'s form; the next Present paints
+  // everything again (for trying the forms out side by side).
+  void ChangeColourForm(ColourFormKind kind);
+  ColourFormKind ColourFormInUse() const { return form_.colours->Kind(); }
 
   // Time a lone Esc waits for the rest of a sequence.
   static constexpr std::chrono::milliseconds kEscapeTimeout{35};
@@ -94,6 +104,8 @@ class TtyTerminal : public Terminal {
 
   int fd_;
   TtyMode mode_;
+  GlyphTable glyphs_;
+  EncoderForm form_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   bool signalsInstalled_ = false;
@@ -101,7 +113,7 @@ class TtyTerminal : public Terminal {
   // Kept from key to key and flush to flush so that their storage is reused.
   std::vector<DecodedInput> decoded_;
   std::string output_;
-  ScreenWriter writer_{ScreenWriter::Start::Unknown, 0, 0};
+  ScreenWriter writer_;
   std::deque<TerminalInput> pending_;
   std::optional<std::pair<int, int>> cursorReport_;
   std::chrono::steady_clock::time_point partialSince_{};
@@ -117,15 +129,18 @@ struct OpenedTerminal {
   ScreenModel start;
 };
 
-// Opens /dev/tty. On nothing, `error` holds the reason for standard error:
-// one line, and for a terminal smaller than 80 x 25 a second one on how to
-// enlarge it; the program then exits with 1.
-std::optional<OpenedTerminal> OpenControllingTerminal(std::string& error,
+// Opens /dev/tty, described by the process's environment, terminfo and
+// locale under `settings`. On nothing, `error` holds the reason for
+// standard error: one line, and for a terminal smaller than 80 x 25 a
+// second one on how to enlarge it; the program then exits with 1. A
+// terminal that cannot place the cursor is refused before /dev/tty is
+// opened.
+std::optional<OpenedTerminal> OpenControllingTerminal(const DisplaySettings& settings, std::string& error,
                                                      StartCursor startCursor = StartCursor::Ask);
 
-// The same on a given terminal descriptor (a pty slave in tests). The
-// descriptor is duplicated; the caller keeps its own.
-std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error,
+// The same on a given terminal descriptor (a pty slave in tests), with the
+// profile given. The descriptor is duplicated; the caller keeps its own.
+std::optional<OpenedTerminal> AttachTerminal(int fd, std::string& error, const TerminalProfile& profile = {},
                                             StartCursor startCursor = StartCursor::Ask);
 
 }  // namespace console

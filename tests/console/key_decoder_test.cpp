@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/key_codes.h"
+
 namespace console {
 namespace {
 
@@ -34,8 +36,7 @@ std::string Describe(const std::vector<DecodedInput>& inputs) {
 }
 
 // Feeds all bytes, then lets any held prefix expire (as the Esc timeout would).
-std::string DecodeAll(std::string_view bytes) {
-  KeyDecoder decoder;
+std::string DecodeAll(std::string_view bytes, KeyDecoder decoder = KeyDecoder()) {
   std::vector<DecodedInput> out;
   decoder.Feed(bytes, out);
   decoder.Expire(out);
@@ -83,6 +84,8 @@ TEST(KeyDecoder, MapsTerminalBytesToPcKeyStrings) {
       {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "0+64 0+65 0+66 0+67 0+68"},
       {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", "0+59 0+60 0+61 0+62 0+63"},
       {"\x1b[1;2P\x1b[1;5Q\x1b[1;3S", "0+59 0+60 0+62"},
+      // st's Delete is CSI P alone; with parameters it is a modified F1
+      {"\x1b[P", "0+83"},
       // keys the PC keyboard of the programs does not have: dropped whole
       {"\x1b[23~\x1b[24~x", "120"},
       {"\x1b[Z\x1b[E\x1bOE\x1b[200~", ""},
@@ -130,6 +133,58 @@ TEST(KeyDecoder, MapsTerminalBytesToPcKeyStrings) {
   };
   for (const DecoderCase& c : cases) {
     EXPECT_EQ(DecodeAll(c.bytes), c.expected) << "bytes: " << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, TheTerminalsOwnKeySequencesComeFirst) {
+  // As a terminfo entry might name them: some the table knows otherwise or
+  // not at all.
+  const std::vector<NamedKeySequence> named = {
+      {"\x1b[9~", std::string(key::kHome)},   // unknown to the table
+      {"\x1b[Y", std::string(key::kF1)},      // CSI Y: not a key at all there
+      {"\x1bOw", std::string(key::kEnd)},     // an SS3 the table drops
+      {"\x1b[[Z", std::string(key::kDelete)}, // the Linux console's shape
+      {"\x1bk", std::string(key::kUp)},       // otherwise Alt+K
+      {"\x1b[2~", std::string(key::kF1)},     // otherwise Ins
+  };
+  const std::vector<DecoderCase> cases = {
+      {"\x1b[9~", "0+71"},
+      {"\x1b[Y", "0+59"},
+      {"\x1bOw", "0+79"},
+      {"\x1b[[Z", "0+83"},
+      {"\x1bk", "0+72"},
+      {"\x1b[2~", "0+59"},
+      // the rest still as the table says
+      {"\x1bj\x1b[3~\x1b[A\x1b[[A\x1bOP", "0+36 0+83 0+72 0+59 0+59"},
+      {"\x1b[9;5~\x1b[Y1", "0+59 49"},  // other parameters than the named ones: the table's meaning (none)
+  };
+  for (const DecoderCase& c : cases) {
+    EXPECT_EQ(DecodeAll(c.bytes, KeyDecoder(TypedCharacters::Utf8(), named)), c.expected)
+        << "bytes: " << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, TypedCharactersAreReadInTheTerminalsCharacterSet) {
+  struct Case {
+    const char* what;
+    TypedCharacters characters;
+    std::string bytes;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Latin-1 é", TypedCharacters::ForCharacterSet("ISO-8859-1"), "\xe9", "130"},
+      {"Latin-1 ß ü and a no-break space", TypedCharacters::ForCharacterSet("ISO-8859-1"), "\xdf\xfc\xa0", "225 129 255"},
+      {"Latin-1 C1 controls and a sign the code page lacks", TypedCharacters::ForCharacterSet("ISO-8859-1"),
+       "\x85\x9b\xbe" "a", "97"},
+      {"Latin-1 keys still", TypedCharacters::ForCharacterSet("ISO-8859-1"), "\x1b[A\xe9\x7f", "0+72 130 8"},
+      {"CP1252 ƒ", TypedCharacters::ForCharacterSet("CP1252"), "\x83", "159"},
+      {"code page 437 bytes are the codes", TypedCharacters::Cp437(), "\x82\xb0\xff\x80", "130 176 255 128"},
+      {"ASCII has nothing beyond", TypedCharacters::ForCharacterSet("ANSI_X3.4-1968"), "\xe9x", "120"},
+      {"a multi-byte set's lead byte alone", TypedCharacters::ForCharacterSet("EUC-JP"), "\xa4\xa2" "b", "98"},
+      {"UTF-8 as before", TypedCharacters::Utf8(), "\xc3\xa9", "130"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeAll(c.bytes, KeyDecoder(c.characters)), c.expected) << c.what;
   }
 }
 

@@ -202,7 +202,7 @@ TEST(TtyTerminal, WithoutNeedOfTheStartCursorNothingIsAskedOrWaitedFor) {
   fake.Type("k");
   std::string error;
   const auto started = Clock::now();
-  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, StartCursor::NotNeeded);
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, {}, StartCursor::NotNeeded);
   ASSERT_TRUE(opened) << error;
   EXPECT_LT(Clock::now() - started, 100ms);
   EXPECT_EQ(opened->start.CursorRow(), 1);

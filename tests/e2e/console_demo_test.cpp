@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
 #include "tests/harness/keys.h"
+#include "tests/harness/output_repertoire.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/scratch_folder.h"
 #include "tests/harness/time_limits.h"
 
 namespace {
@@ -35,19 +38,29 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-std::unique_ptr<PtySession> Launch(std::vector<std::string> arguments = {}, int rows = 25, int columns = 80) {
+// How the terminal is described to the demo, and how its screen is read.
+struct Described {
+  std::vector<std::pair<std::string, std::string>> environment;
+  harness::ScreenReading reading{console::ColourFormKind::Vga256, false};
+};
+
+std::unique_ptr<PtySession> Launch(std::vector<std::string> arguments = {}, int rows = 25, int columns = 80,
+                                   const Described& described = {}) {
   LaunchOptions options;
   options.argv = {CONSOLE_DEMO_PATH};
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   options.rows = rows;
   options.columns = columns;
+  options.environment = described.environment;
+  options.reading = described.reading;
   return PtySession::Launch(options);
 }
 
 // Launched and waiting for its first key: the pattern is up, and a shown
 // cursor on row 20 (a hidden one stands wherever the drawing left it).
-std::unique_ptr<PtySession> Ready(std::vector<std::string> arguments = {}, int rows = 25, int columns = 80) {
-  auto session = Launch(std::move(arguments), rows, columns);
+std::unique_ptr<PtySession> Ready(std::vector<std::string> arguments = {}, int rows = 25, int columns = 80,
+                                  const Described& described = {}) {
+  auto session = Launch(std::move(arguments), rows, columns, described);
   EXPECT_TRUE(session->WaitUntil(
       [](const ScreenSnapshot& screen) {
         const bool cursorInPlace = screen.CursorRow() == 20 && screen.CursorColumn() == 1;
@@ -138,6 +151,7 @@ TEST(ConsoleDemo, KeysArriveAsPcKeyStrings) {
       {std::string(keys::Enter), "key: 0d"},   {std::string(keys::Backspace), "key: 08"},
       {std::string(keys::Tab), "key: 09"},     {keys::Ctrl('C'), "key: 03"},
       {std::string(keys::Esc), "key: 1b"},     {"\xe2\x96\x91", "key: b0"},  // ░
+      {"\x1b[P", "key: 00 53"},  // st's Delete
   };
   auto session = Ready();
   for (const Case& c : cases) {
@@ -150,6 +164,120 @@ TEST(ConsoleDemo, KeysArriveAsPcKeyStrings) {
   // A character the code page lacks is dropped: the next key is the next shown.
   session->Type("€A");
   EXPECT_TRUE(WaitForKeyRow(*session, "key: 41"));
+}
+
+// An entry of the terminfo database of its own, with keys nothing else
+// knows, compiled into a scratch folder.
+TEST(ConsoleDemo, KeysTheTerminfoEntryNamesAreDecoded) {
+  harness::ScratchFolder terminfo("terminfo");
+  const std::string source = terminfo.Write(
+      "kelvo-keys.src", "kelvo-keys|a terminal with keys of its own,\n\tkhome=\\E[9~, kf1=\\E[Y, use=xterm-256color,\n");
+  const std::string compile = "tic -x -o " + terminfo.Path().string() + " " + source + " 2>&1";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+
+  auto session = Ready({}, 25, 80, {{{"TERM", "kelvo-keys"}, {"TERMINFO", terminfo.Path().string()}}});
+  session->Type("\x1b[9~");
+  EXPECT_TRUE(WaitForKeyRow(*session, "key: 00 47")) << Trimmed(session->Screen().RowText(20));
+  session->Type("\x1b[Y");
+  EXPECT_TRUE(WaitForKeyRow(*session, "key: 00 3b")) << Trimmed(session->Screen().RowText(20));
+  session->Type(keys::Home);  // the usual one still
+  EXPECT_TRUE(WaitForKeyRow(*session, "key: 00 47"));
+
+  // Without the entry neither is a key.
+  auto plain = Ready();
+  plain->Type("\x1b[9~\x1b[YA");
+  EXPECT_TRUE(WaitForKeyRow(*plain, "key: 41")) << Trimmed(plain->Screen().RowText(20));
+}
+
+// A terminal of code page 437 sends the codes themselves, and is sent them.
+TEST(ConsoleDemo, CodePage437TerminalTypesAndShowsTheCodes) {
+  auto session = Ready({}, 25, 80, {{{"KELVO_CHARSET", "cp437"}}, {console::ColourFormKind::Vga256, true}});
+  session->Type("\x82");
+  EXPECT_TRUE(WaitForKeyRow(*session, "key: 82")) << Trimmed(session->Screen().RowText(20));
+  session->Type("r");
+  ASSERT_TRUE(session->WaitForRow(22, "line: ", kWait));
+  session->Type("\x82\xb0\xdb\r");
+  EXPECT_TRUE(session->WaitForRow(23, "got: [é░█]", kWait)) << session->Screen().RowText(23);
+  const auto foreign = harness::FirstForeignBytes(session->RawOutput(), {}, harness::GlyphBytes::Cp437);
+  EXPECT_FALSE(foreign) << *foreign;
+}
+
+// Rows 2 and 3 of the test pattern as the form in use shows them: the
+// sixteen foregrounds, the eight backgrounds.
+void ExpectColourRows(const ScreenSnapshot& screen, console::ColourFormKind form) {
+  const bool mono = form == console::ColourFormKind::Mono;
+  for (int foreground = 0; foreground < 16; ++foreground) {
+    const auto& cell = screen.At(2, 2 + foreground * 4);
+    if (mono) {
+      EXPECT_EQ(cell.bold, foreground >= 8) << "foreground " << foreground;
+      EXPECT_FALSE(cell.reverse) << "foreground " << foreground;
+    } else {
+      EXPECT_EQ(cell.foreground, foreground) << "foreground " << foreground;
+    }
+  }
+  for (int background = 0; background < 8; ++background) {
+    const auto& cell = screen.At(3, 2 + background * 4);
+    if (mono) {
+      EXPECT_EQ(cell.reverse, background != 0) << "background " << background;
+    } else {
+      EXPECT_EQ(cell.background, background) << "background " << background;
+    }
+  }
+}
+
+TEST(ConsoleDemo, EveryColourFormOnRequest) {
+  using console::ColourFormKind;
+  auto session = Ready({}, 25, 80, {{{"KELVO_COLOURS", "vga24"}}, {ColourFormKind::Vga24, false}});
+  ASSERT_TRUE(session->WaitForRow(10, "colours: vga24", kWait)) << session->Screen().RowText(10);
+  ExpectColourRows(session->Screen(), ColourFormKind::Vga24);
+  for (const ColourFormKind form :
+       {ColourFormKind::Vga256, ColourFormKind::Ansi16, ColourFormKind::Ansi8, ColourFormKind::Mono, ColourFormKind::Vga24}) {
+    SCOPED_TRACE(std::string(console::ColourFormName(form)));
+    session->SetReading({form, false});
+    session->Type("f");
+    ASSERT_TRUE(session->WaitForRow(10, "colours: " + std::string(console::ColourFormName(form)), kWait))
+        << session->Screen().RowText(10);
+    ASSERT_TRUE(session->WaitForQuiet(100ms, kWait));
+    ExpectColourRows(session->Screen(), form);
+  }
+  session->Type("q");
+  const auto status = session->WaitForExit(kWait);
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST(ConsoleDemo, ColourFormsSideBySide) {
+  auto session = Launch({"--colour-forms"});
+  const auto status = session->WaitForExit(kWait);
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
+  const ScreenSnapshot screen = session->Screen();
+  int row = 1;
+  for (const console::ColourFormKind form : console::kColourForms) {
+    const std::string name(console::ColourFormName(form));
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(screen.RowText(row).starts_with(name)) << screen.RowText(row);
+    const bool mono = form == console::ColourFormKind::Mono;
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      const auto& cell = screen.At(row, 10 + foreground * 4);
+      if (mono) {
+        EXPECT_EQ(cell.bold, foreground >= 8) << "foreground " << foreground;
+      } else {
+        EXPECT_EQ(harness::ReadForeground(cell, form), foreground) << "foreground " << foreground;
+      }
+    }
+    for (int background = 0; background < 8; ++background) {
+      const auto& cell = screen.At(row + 1, 10 + background * 4);
+      if (mono) {
+        EXPECT_EQ(cell.reverse, background != 0) << "background " << background;
+      } else {
+        EXPECT_EQ(harness::ReadBackground(cell, form), background) << "background " << background;
+      }
+    }
+    row += 2;
+  }
+  const auto foreign = harness::FirstForeignBytes(session->RawOutput());
+  EXPECT_FALSE(foreign) << *foreign;
 }
 
 TEST(ConsoleDemo, LineEntryEchoesAndReturnsTheLine) {

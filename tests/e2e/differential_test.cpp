@@ -1,7 +1,10 @@
 // Differential test of the terminal backend: a seeded random run of console
 // operations goes to two consoles at once, one on the real backend attached
 // to a pty (its bytes read back through the terminal emulator), one on a
-// scripted terminal. After every flush the emulator must show the real
+// scripted terminal. It runs once for every form of output: each colour
+// form in UTF-8 and in code page 437 (whose bytes are decoded before the
+// emulator sees them; mono is held to its reverse video and bold instead of
+// colours). After every flush the emulator must show the real
 // console's model cell for cell (glyph, colours, blink), the cursor shown or
 // hidden as the model says and, while shown, in place (column 80 while the
 // model is at 81); the two models must agree, and so must the lines the two
@@ -24,7 +27,9 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/key_codes.h"
+#include "console/output/ascii_stand_ins.h"
 #include "console/testing/screen_dump.h"
 #include "console/testing/scripted_terminal.h"
 #include "console/tty/tty_terminal.h"
@@ -38,6 +43,8 @@ using console::Console;
 using console::ConsoleSettings;
 using console::ScreenCell;
 using console::ScreenModel;
+using console::CharacterSetKind;
+using console::ColourFormKind;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
@@ -51,9 +58,22 @@ struct TypedKey {
   std::string keyString;
 };
 
+// One form of output: how colours and characters go out.
+struct EncoderFormCase {
+  ColourFormKind colours;
+  CharacterSetKind characters;
+};
+
+std::string NameOf(const EncoderFormCase& form) {
+  return std::string(console::ColourFormName(form.colours)) +
+         (form.characters == CharacterSetKind::Cp437 ? "_cp437" : "_utf8");
+}
+
+void PrintTo(const EncoderFormCase& form, std::ostream* out) { *out << NameOf(form); }
+
 class RandomOperations {
  public:
-  explicit RandomOperations(unsigned seed) : random_(seed) {}
+  RandomOperations(unsigned seed, CharacterSetKind characters) : random_(seed), cp437_(characters == CharacterSetKind::Cp437) {}
 
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool Chance(int percent) { return Uniform(1, 100) <= percent; }
@@ -106,9 +126,9 @@ class RandomOperations {
         const char c = static_cast<char>(Uniform(32, 126));
         keys.push_back({std::string(1, c), std::string(1, c)});
       } else if (kind <= 65) {
-        keys.push_back({"\xc3\xa9", "\x82"});  // é, code 130
+        keys.push_back({cp437_ ? "\x82" : "\xc3\xa9", "\x82"});  // é, code 130
       } else if (kind <= 68) {
-        keys.push_back({"\xe2\x96\x91", "\xb0"});  // ░, code 176
+        keys.push_back({cp437_ ? "\xb0" : "\xe2\x96\x91", "\xb0"});  // ░, code 176
       } else if (kind <= 76) {
         keys.push_back({"\x7f", "\x08"});  // Backspace
       } else {
@@ -139,6 +159,7 @@ class RandomOperations {
   }
 
   std::mt19937 random_;
+  bool cp437_;
 };
 
 // Types the keys of one entry and reads it on the real console. Should the
@@ -176,21 +197,33 @@ bool SameScreen(const ScreenModel& a, const ScreenModel& b) {
 
 class DifferentialRun {
  public:
-  explicit DifferentialRun(unsigned seed) : seed_(seed), random_(seed) {}
+  DifferentialRun(unsigned seed, EncoderFormCase form)
+      : seed_(seed), form_(form), random_(seed, form.characters) {}
 
   void Run() {
-    auto pty = PtySession::OpenDetached();
+    const bool cp437 = form_.characters == CharacterSetKind::Cp437;
+    auto pty = PtySession::OpenDetached(console::kRows, console::kColumns, {form_.colours, cp437});
     // The shell left the cursor somewhere in the middle.
     pty->FeedEmulator("\x1b[" + std::to_string(random_.Uniform(1, 25)) + ";" + std::to_string(random_.Uniform(1, 80)) + "H");
     const int slave = ::open(pty->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
     std::string error;
-    auto opened = console::AttachTerminal(slave, error);
+    console::TerminalProfile profile;
+    profile.colours = form_.colours;
+    if (cp437) profile.characters = {CharacterSetKind::Cp437, "IBM437"};
+    auto opened = console::AttachTerminal(slave, error, profile);
     ASSERT_TRUE(opened.has_value()) << error;
 
     const ConsoleSettings readerLike{.windowTop = 1, .windowBottom = 24, .cursorVisible = false};
     const ConsoleSettings settings = random_.Chance(50) ? readerLike : ConsoleSettings{};
     Console real(*opened->terminal, settings, opened->start);
+    harness::ComparisonOptions comparison;
+    if (cp437) {
+      // Control codes cannot go out as bytes: they show their stand-ins.
+      comparison.glyphOf = [](std::uint8_t code) {
+        return code < 32 || code == 127 ? static_cast<char32_t>(console::AsciiStandIn(code)) : console::Cp437ToUnicode(code);
+      };
+    }
     console::testing::ScriptedTerminal scripted;
     Console twin(scripted, settings, opened->start);
     int faults = 0;
@@ -214,7 +247,7 @@ class DifferentialRun {
       const std::size_t from = pty->OutputSize();
       ASSERT_EQ(::write(slave, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
       ASSERT_TRUE(pty->WaitForOutput(marker, from, 5s)) << Where(index, what) << ": flush never arrived";
-      const std::string difference = harness::ScreenDifference(pty->Screen(), real.Model());
+      const std::string difference = harness::ScreenDifference(pty->Screen(), real.Model(), comparison);
       ASSERT_TRUE(difference.empty()) << Where(index, what) << ": " << difference;
       ASSERT_EQ(pty->BellCount(), expectedBells_) << Where(index, what);
     }
@@ -311,24 +344,39 @@ class DifferentialRun {
   }
 
   unsigned seed_;
+  EncoderFormCase form_;
   RandomOperations random_;
   int expectedBells_ = 0;
 };
 
-// One run under the sanitizers (every flush there costs many times more),
-// two otherwise.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kSeeds[] = {20240611u};
-#else
-constexpr unsigned kSeeds[] = {20240611u, 7u};
-#endif
+// Every form once; the sixteen colours in UTF-8, the form most terminals
+// get, with a second seed outside the sanitizers (where every flush costs
+// many times more).
+class Differential : public ::testing::TestWithParam<EncoderFormCase> {};
 
-TEST(Differential, EmulatorShowsTheModelAfterEveryFlush) {
-  for (const unsigned seed : kSeeds) {
+TEST_P(Differential, EmulatorShowsTheModelAfterEveryFlush) {
+  std::vector<unsigned> seeds = {20240611u};
+#if !defined(__SANITIZE_ADDRESS__)
+  if (GetParam().colours == ColourFormKind::Ansi16 && GetParam().characters == CharacterSetKind::Utf8) seeds.push_back(7u);
+#endif
+  for (const unsigned seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    DifferentialRun(seed).Run();
+    DifferentialRun(seed, GetParam()).Run();
     if (HasFailure()) return;
   }
 }
+
+std::vector<EncoderFormCase> EveryEncoderForm() {
+  std::vector<EncoderFormCase> forms;
+  for (const ColourFormKind colours : console::kColourForms) {
+    for (const CharacterSetKind characters : {CharacterSetKind::Utf8, CharacterSetKind::Cp437}) {
+      forms.push_back({colours, characters});
+    }
+  }
+  return forms;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEncoderForm, Differential, ::testing::ValuesIn(EveryEncoderForm()),
+                         [](const ::testing::TestParamInfo<EncoderFormCase>& form) { return NameOf(form.param); });
 
 }  // namespace

@@ -13,8 +13,8 @@ int PcColourFromAnsi(int ansiIndex) {
   return (ansiIndex & ~5) | red | blue;
 }
 
-ScreenSnapshot::ScreenSnapshot(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+ScreenSnapshot::ScreenSnapshot(int rows, int columns, console::ColourFormKind colours)
+    : rows_(rows), columns_(columns), colours_(colours), cells_(static_cast<std::size_t>(rows * columns)) {}
 
 const EmulatedCell& ScreenSnapshot::At(int row, int column) const {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) {

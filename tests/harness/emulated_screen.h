@@ -2,12 +2,16 @@
 // What a person would see on the emulated terminal at one moment: a copy of
 // every cell (glyph, PC colours, blink) and of the cursor, taken from the
 // terminal emulator (terminal_emulator.h) so tests can inspect it without
-// holding any lock.
+// holding any lock. The PC colours are read back as the colour form in use
+// sends them (colour_reading.h); the colours as the terminal holds them are
+// kept beside.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/output/colour_form.h"
 
 namespace harness {
 
@@ -16,6 +20,14 @@ namespace harness {
 // ANSI 4; 8-15 are the bright colours in both.
 int PcColourFromAnsi(int ansiIndex);
 
+// A colour as the terminal holds it.
+struct TerminalColour {
+  enum class Kind { Default, Indexed, Rgb };
+  Kind kind = Kind::Default;
+  int index = 0;  // Indexed: the palette entry 0-255
+  std::uint8_t red = 0, green = 0, blue = 0;  // Rgb
+};
+
 struct EmulatedCell {
   char32_t glyph = U' ';                 // an empty cell counts as a blank
   std::optional<std::uint8_t> code = 32;  // code-page-437 code; none when the code page lacks the glyph
@@ -23,16 +35,22 @@ struct EmulatedCell {
   int background = 0;                    // PC colour; -1 likewise
   bool defaultColours = false;           // the terminal's own default colours, not palette ones
   bool blink = false;
-  // Attributes the console never uses; tests check that none is left on.
+  // Attributes the console uses only to stand for colours (bold for bright in
+  // the eight-colour and mono forms, reverse for a background in mono); tests
+  // check that none is left on otherwise.
   bool bold = false;
   bool reverse = false;
   bool underline = false;
   int width = 1;  // 2 for a double-width glyph
+  TerminalColour foregroundColour;
+  TerminalColour backgroundColour;
 };
 
 class ScreenSnapshot {
  public:
-  ScreenSnapshot(int rows, int columns);
+  ScreenSnapshot(int rows, int columns, console::ColourFormKind colours = console::ColourFormKind::Ansi16);
+  // The colour form the PC colours were read back for.
+  console::ColourFormKind ColourReading() const { return colours_; }
   void SetCursor(int row, int column, bool visible) {
     cursorRow_ = row;
     cursorColumn_ = column;
@@ -44,7 +62,8 @@ class ScreenSnapshot {
   // 1-based row and column.
   const EmulatedCell& At(int row, int column) const;
   EmulatedCell& At(int row, int column);
-  // PC attribute byte of a cell; nothing when a colour is outside the sixteen.
+  // PC attribute byte of a cell; nothing when a colour is outside the sixteen
+  // (or, in mono, always: there are no colours to read).
   std::optional<std::uint8_t> Attribute(int row, int column) const;
 
   // 1-based; the column stays on the last one after a write into it.
@@ -69,6 +88,7 @@ class ScreenSnapshot {
  private:
   int rows_;
   int columns_;
+  console::ColourFormKind colours_;
   std::vector<EmulatedCell> cells_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "console/model/screen_model.h"
+#include "console/output/colour_form.h"
 #include "console/testing/screen_dump.h"
 #include "keys.h"
 #include "process_cpu.h"
@@ -69,6 +70,55 @@ TEST(PtyHarness, AColourOutsideTheSixteenIsNoPcColour) {
   EXPECT_EQ(screen.At(1, 1).foreground, -1);
   EXPECT_EQ(screen.At(1, 2).background, -1);
   EXPECT_FALSE(screen.Attribute(1, 1).has_value());
+}
+
+// Each colour form's colours read back as the PC colours they stand for,
+// and nothing else does.
+TEST(PtyHarness, ColoursAreReadAsTheFormSendsThem) {
+  using console::ColourFormKind;
+  struct Case {
+    const char* sgr;
+    ColourFormKind form;
+    int foreground;
+    int background;
+  };
+  const Case cases[] = {
+      {"\x1b[38;2;170;85;0;48;2;0;0;170m", ColourFormKind::Vga24, 6, 1},
+      {"\x1b[38;2;255;255;255m", ColourFormKind::Vga24, 15, 0},  // default background: 0
+      {"\x1b[38;2;171;170;170m", ColourFormKind::Vga24, -1, 0},  // not quite the VGA grey
+      {"\x1b[37m", ColourFormKind::Vga24, -1, 0},                // a palette colour is no VGA colour
+      {"\x1b[38;5;248;48;5;19m", ColourFormKind::Vga256, 7, 1},
+      {"\x1b[38;5;231;48;5;130m", ColourFormKind::Vga256, 15, 6},
+      {"\x1b[38;5;7m", ColourFormKind::Vga256, -1, 0},   // the terminal's own grey
+      {"\x1b[38;5;250m", ColourFormKind::Vga256, -1, 0},  // a grey no PC colour stands for
+      {"\x1b[1;37;44m", ColourFormKind::Ansi8, 15, 1},
+      {"\x1b[33m", ColourFormKind::Ansi8, 6, 0},
+      {"\x1b[1;30m", ColourFormKind::Ansi8, 8, 0},
+      {"\x1b[93m", ColourFormKind::Ansi8, -1, 0},  // no bright palette colours in eight
+      {"\x1b[93m", ColourFormKind::Ansi16, 14, 0},
+      {"\x1b[1;7m", ColourFormKind::Mono, -1, -1},
+  };
+  for (const Case& c : cases) {
+    auto session = PtySession::OpenDetached(25, 80, {c.form, false});
+    session->FeedEmulator(std::string(c.sgr) + "X");
+    const EmulatedCell cell = session->Screen().At(1, 1);
+    const std::string name = std::string(console::ColourFormName(c.form)) + " " + ::testing::PrintToString(std::string(c.sgr));
+    EXPECT_EQ(cell.foreground, c.foreground) << name;
+    EXPECT_EQ(cell.background, c.background) << name;
+  }
+}
+
+TEST(PtyHarness, CodePage437BytesAreDecodedAndUtf8CharactersMayArriveInPieces) {
+  auto cp437 = PtySession::OpenDetached(25, 80, {console::ColourFormKind::Ansi16, true});
+  cp437->FeedEmulator("\x82\xdb\xc9" "A");
+  EXPECT_EQ(cp437->Screen().RowText(1).substr(0, 9), "é█╔A");
+
+  // A character cut between two reads shows whole, as on a real terminal.
+  auto utf8 = PtySession::OpenDetached();
+  utf8->FeedEmulator("a\xe2\x95");
+  utf8->FeedEmulator("\x94" "b\xc3");
+  utf8->FeedEmulator("\xa9");
+  EXPECT_EQ(utf8->Screen().RowText(1).substr(0, 7), "a╔bé");
 }
 
 TEST(PtyHarness, GlyphsMapBackToCodePage437) {

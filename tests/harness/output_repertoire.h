@@ -6,11 +6,14 @@
 //
 // The repertoire:
 //   CSI n A/B/C/D/G/L/M/K (n digits or empty), CSI [row[;column]] H,
-//   CSI [top;bottom] r, CSI ?25 h/l and ?7 h/l, SGR with 0, 5, 25, 30-37,
-//   40-47 and 90-97 only, CSI 6 n (the cursor query), CSI 2 J (a notice's
-//   clear); ESC M, ESC 7, ESC 8;
+//   CSI [top;bottom] r, CSI ?25 h/l and ?7 h/l, SGR with 0, 1, 5, 7, 22, 25,
+//   27, 30-37, 40-47 and 90-97, and 38 or 48 followed by 5;n (n 0-255) or
+//   by 2;r;g;b (each 0-255), CSI 6 n (the cursor query), CSI 2 J (a
+//   notice's clear); ESC M, ESC 7, ESC 8;
 //   the controls CR, LF, BS, BEL and CAN;
-//   printable ASCII, and UTF-8 characters that are code-page-437 glyphs.
+//   printable ASCII, and the glyphs of the character set: in UTF-8 the
+//   characters that are code-page-437 glyphs, in code page 437 the bytes
+//   128-255, in ASCII nothing more.
 // `extra` lists further whole sequences the caller allows.
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -48,8 +52,33 @@ inline bool NumberList(std::string_view text, std::size_t maxCount, bool (*allow
 }
 
 inline bool SgrParameter(int value) {
-  return value == 0 || value == 5 || value == 25 || (value >= 30 && value <= 37) || (value >= 40 && value <= 47) ||
-         (value >= 90 && value <= 97);
+  return value == 0 || value == 1 || value == 5 || value == 7 || value == 22 || value == 25 || value == 27 ||
+         (value >= 30 && value <= 37) || (value >= 40 && value <= 47) || (value >= 90 && value <= 97);
+}
+
+// SGR parameters: each a known one, or 38/48 with the colour that follows.
+inline bool SgrAllowed(std::string_view parameters) {
+  if (!NumberList(parameters, 16, nullptr)) return false;
+  std::vector<int> values;
+  while (!parameters.empty()) {
+    const std::size_t end = std::min(parameters.find(';'), parameters.size());
+    values.push_back(std::stoi(std::string(parameters.substr(0, end))));
+    parameters.remove_prefix(std::min(end + 1, parameters.size()));
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i] != 38 && values[i] != 48) {
+      if (!SgrParameter(values[i])) return false;
+      continue;
+    }
+    // 38;5;n or 38;2;r;g;b
+    const std::size_t count = i + 1 >= values.size() ? 0 : values[i + 1] == 5 ? 1 : values[i + 1] == 2 ? 3 : 0;
+    if (count == 0 || i + 1 + count >= values.size()) return false;
+    for (std::size_t k = i + 2; k <= i + 1 + count; ++k) {
+      if (values[k] > 255) return false;
+    }
+    i += 1 + count;
+  }
+  return true;
 }
 
 inline bool CsiAllowed(std::string_view parameters, char finalByte) {
@@ -61,7 +90,7 @@ inline bool CsiAllowed(std::string_view parameters, char finalByte) {
     case 'r':
       return parameters.empty() || NumberList(parameters, 2, nullptr);
     case 'm':
-      return NumberList(parameters, 4, SgrParameter);
+      return SgrAllowed(parameters);
     case 'h': case 'l':
       return parameters == "?25" || parameters == "?7";
     case 'n':
@@ -106,10 +135,14 @@ inline std::size_t GlyphLength(std::string_view bytes) {
 
 }  // namespace repertoire_detail
 
+// The glyphs beyond printable ASCII a stream may carry.
+enum class GlyphBytes { Utf8, Cp437, Ascii };
+
 // Nothing when every byte of `bytes` belongs to the repertoire; otherwise a
 // description of the first that does not (its offset and the bytes there).
 inline std::optional<std::string> FirstForeignBytes(std::string_view bytes,
-                                                   std::initializer_list<std::string_view> extra = {}) {
+                                                   std::initializer_list<std::string_view> extra = {},
+                                                   GlyphBytes glyphs = GlyphBytes::Utf8) {
   using namespace repertoire_detail;
   auto report = [&bytes](std::size_t at, std::string_view why) {
     std::string shown;
@@ -165,12 +198,17 @@ inline std::optional<std::string> FirstForeignBytes(std::string_view bytes,
       ++at;
       continue;
     }
-    if (byte >= 0x80) {
+    if (byte >= 0x80 && glyphs == GlyphBytes::Cp437) {
+      ++at;
+      continue;
+    }
+    if (byte >= 0x80 && glyphs == GlyphBytes::Utf8) {
       const std::size_t length = GlyphLength(rest);
       if (length == 0) return report(at, "byte that is no glyph");
       at += length;
       continue;
     }
+    if (byte >= 0x80) return report(at, "byte beyond ASCII");
     return report(at, "raw control");
   }
   return std::nullopt;

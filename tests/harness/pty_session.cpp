@@ -39,17 +39,27 @@ void WriteAll(int fd, std::string_view bytes) {
 
 std::string NameOf(const std::string& assignment) { return assignment.substr(0, assignment.find('=')); }
 
+// The variables that decide how a program draws: never inherited.
+constexpr const char* kDisplayVariables[] = {"TERM",          "COLORTERM",     "LANG",     "LC_ALL",       "LC_CTYPE",
+                                             "KELVO_COLOURS", "KELVO_CHARSET", "TERMINFO", "TERMINFO_DIRS"};
+
 std::vector<std::string> ChildEnvironment(const LaunchOptions& options) {
   std::vector<std::pair<std::string, std::string>> extra = options.environment;
-  bool termGiven = false;
-  for (const auto& [name, value] : extra) termGiven = termGiven || name == "TERM";
-  if (!termGiven) extra.emplace_back("TERM", "xterm-256color");
+  auto given = [&extra](std::string_view name) {
+    for (const auto& added : extra) {
+      if (added.first == name) return true;
+    }
+    return false;
+  };
+  if (!given("TERM")) extra.emplace_back("TERM", "xterm-256color");
+  if (!given("LC_ALL")) extra.emplace_back("LC_ALL", "C.UTF-8");
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string assignment(*entry);
-    bool replaced = false;
-    for (const auto& added : extra) replaced = replaced || NameOf(assignment) == added.first;
-    if (!replaced) result.push_back(assignment);
+    const std::string name = NameOf(assignment);
+    bool dropped = given(name);
+    for (const char* display : kDisplayVariables) dropped = dropped || name == display;
+    if (!dropped) result.push_back(assignment);
   }
   for (const auto& [name, value] : extra) result.push_back(name + "=" + value);
   return result;
@@ -64,7 +74,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-PtySession::PtySession(int rows, int columns) : rows_(rows), columns_(columns), emulator_(rows, columns) {
+PtySession::PtySession(int rows, int columns, ScreenReading reading)
+    : rows_(rows), columns_(columns), emulator_(rows, columns, reading) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) Fail("posix_openpt");
   if (grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("grantpt/unlockpt");
@@ -83,13 +94,13 @@ PtySession::PtySession(int rows, int columns) : rows_(rows), columns_(columns), 
   pump_ = std::thread([this] { Pump(); });
 }
 
-std::unique_ptr<PtySession> PtySession::OpenDetached(int rows, int columns) {
-  return std::unique_ptr<PtySession>(new PtySession(rows, columns));
+std::unique_ptr<PtySession> PtySession::OpenDetached(int rows, int columns, ScreenReading reading) {
+  return std::unique_ptr<PtySession>(new PtySession(rows, columns, reading));
 }
 
 std::unique_ptr<PtySession> PtySession::Launch(const LaunchOptions& options) {
   if (options.argv.empty()) throw std::invalid_argument("no program to launch");
-  std::unique_ptr<PtySession> session(new PtySession(options.rows, options.columns));
+  std::unique_ptr<PtySession> session(new PtySession(options.rows, options.columns, options.reading));
   session->StartChild(options);
   return session;
 }
@@ -228,6 +239,11 @@ void PtySession::FeedEmulator(std::string_view bytes) {
   }
   changed_.notify_all();
   if (!replies.empty()) WriteAll(master_, replies);
+}
+
+void PtySession::SetReading(ScreenReading reading) {
+  std::lock_guard lock(mutex_);
+  emulator_.SetReading(reading);
 }
 
 ScreenSnapshot PtySession::Screen() const {

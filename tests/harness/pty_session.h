@@ -42,8 +42,14 @@ struct LaunchOptions {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string workingDirectory;   // empty: the test's own
   // Added to the test's environment, replacing variables of the same name.
-  // TERM is xterm-256color unless given here.
+  // What decides how the programs draw is not taken from the test's own
+  // environment: TERM is xterm-256color and LC_ALL C.UTF-8 unless given
+  // here, and COLORTERM, LANG, LC_CTYPE, KELVO_COLOURS, KELVO_CHARSET,
+  // TERMINFO and TERMINFO_DIRS are only set when given here.
   std::vector<std::pair<std::string, std::string>> environment;
+  // How the screen is read back: by default as the programs draw for the
+  // default TERM, in the 256-colour cube entries of the VGA colours.
+  ScreenReading reading{console::ColourFormKind::Vga256, false};
   int rows = 25;
   int columns = 80;
   // Empty: the pty. Otherwise a file opened for reading / created for writing.
@@ -65,7 +71,7 @@ class PtySession {
  public:
   // Throws std::runtime_error when the pty or the program cannot be started.
   static std::unique_ptr<PtySession> Launch(const LaunchOptions& options);
-  static std::unique_ptr<PtySession> OpenDetached(int rows = 25, int columns = 80);
+  static std::unique_ptr<PtySession> OpenDetached(int rows = 25, int columns = 80, ScreenReading reading = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -81,6 +87,9 @@ class PtySession {
   void FeedEmulator(std::string_view bytes);
 
   ScreenSnapshot Screen() const;
+  // How what the program sends from now on is read back (a program that
+  // changes its colour form).
+  void SetReading(ScreenReading reading);
   // Every byte read from the pty so far, and the count of them.
   std::string RawOutput() const;
   std::size_t OutputSize() const;
@@ -117,7 +126,7 @@ class PtySession {
   std::optional<milliseconds> ChildCpuTime() const;
 
  private:
-  PtySession(int rows, int columns);
+  PtySession(int rows, int columns, ScreenReading reading);
   void StartChild(const LaunchOptions& options);
   void Pump();
   // Feeds the emulator (the session locked) and returns its replies.

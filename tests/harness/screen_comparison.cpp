@@ -29,6 +29,32 @@ std::string Seen(const EmulatedCell& cell) {
   return text;
 }
 
+bool BoldStandsForBright(console::ColourFormKind form) {
+  return form == console::ColourFormKind::Ansi8 || form == console::ColourFormKind::Mono;
+}
+
+// The cell's renditions and colours as the model's cell wants them, the glyph aside.
+bool LooksAsWanted(const ScreenSnapshot& screen, int row, int column, console::ScreenCell wanted,
+                   const ComparisonOptions& options) {
+  const EmulatedCell& cell = screen.At(row, column);
+  const console::ColourFormKind form = screen.ColourReading();
+  const bool blank = cell.glyph == U' ' && (wanted.character == 32 || wanted.character == 0);
+  const bool brightUnseen = blank && BoldStandsForBright(form);
+  if (cell.underline || cell.width != 1 || cell.blink != console::BlinksIn(wanted.attribute)) return false;
+  if (form == console::ColourFormKind::Mono) {
+    const bool bright = console::ForegroundOf(wanted.attribute) >= 8;
+    return cell.foregroundColour.kind == TerminalColour::Kind::Default &&
+           cell.backgroundColour.kind == TerminalColour::Kind::Default &&
+           cell.reverse == (console::BackgroundOf(wanted.attribute) != 0) && (brightUnseen || cell.bold == bright);
+  }
+  if (cell.reverse || (cell.bold && !BoldStandsForBright(form))) return false;
+  if (options.paletteColours && cell.defaultColours) return false;
+  const std::optional<std::uint8_t> seen = screen.Attribute(row, column);
+  if (!seen) return false;
+  const std::uint8_t ignored = brightUnseen ? 0x08 : 0x00;
+  return (*seen & ~ignored) == (wanted.attribute & ~ignored);
+}
+
 }  // namespace
 
 std::string ScreenDifference(const ScreenSnapshot& screen, const console::ScreenModel& model,
@@ -46,9 +72,10 @@ std::string ScreenDifference(const ScreenSnapshot& screen, const console::Screen
         }
         continue;
       }
-      const bool same = cell.glyph == console::Cp437ToUnicode(wanted.character) &&
-                        screen.Attribute(row, column) == wanted.attribute && !cell.bold && !cell.reverse &&
-                        !cell.underline && cell.width == 1 && !(options.paletteColours && cell.defaultColours);
+      const char32_t glyph =
+          options.glyphOf ? options.glyphOf(wanted.character) : console::Cp437ToUnicode(wanted.character);
+      const bool same = cell.glyph == glyph &&
+                        LooksAsWanted(screen, row, column, wanted, options);
       if (!same) {
         return Where(row, column) + ": model " + std::to_string(wanted.character) + "/" +
                std::to_string(wanted.attribute) + (untouched ? " untouched" : "") + ", " + Seen(cell);

@@ -29,28 +29,38 @@ class GlyphCodes {
   std::vector<std::int16_t> codes_;
 };
 
-// PC colour of an emulator colour, `fallback` for the terminal's default.
-int PcColourOf(const VTermColor& colour, bool isDefault, int fallback) {
-  if (isDefault) return fallback;
-  if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -1;
-  return PcColourFromAnsi(colour.indexed.idx);
+TerminalColour Held(const VTermColor& colour, bool isDefault) {
+  TerminalColour held;
+  if (isDefault) return held;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    held.kind = TerminalColour::Kind::Indexed;
+    held.index = colour.indexed.idx;
+  } else {
+    held.kind = TerminalColour::Kind::Rgb;
+    held.red = colour.rgb.red;
+    held.green = colour.rgb.green;
+    held.blue = colour.rgb.blue;
+  }
+  return held;
 }
 
-EmulatedCell Converted(const VTermScreenCell& cell) {
+EmulatedCell Converted(const VTermScreenCell& cell, console::ColourFormKind colours) {
   static const GlyphCodes codes;
   EmulatedCell out;
   out.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
   out.code = codes.Find(out.glyph);
   const bool defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
   const bool defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
-  out.foreground = PcColourOf(cell.fg, defaultForeground, 7);
-  out.background = PcColourOf(cell.bg, defaultBackground, 0);
+  out.foregroundColour = Held(cell.fg, defaultForeground);
+  out.backgroundColour = Held(cell.bg, defaultBackground);
   out.defaultColours = defaultForeground || defaultBackground;
   out.blink = cell.attrs.blink != 0;
   out.bold = cell.attrs.bold != 0;
   out.reverse = cell.attrs.reverse != 0;
   out.underline = cell.attrs.underline != 0;
   out.width = cell.width;
+  out.foreground = ReadForeground(out, colours);
+  out.background = ReadBackground(out, colours);
   return out;
 }
 
@@ -94,7 +104,8 @@ const VTermScreenCallbacks kScreenCallbacks = {
 };
 }  // namespace
 
-TerminalEmulator::TerminalEmulator(int rows, int columns) : rows_(rows), columns_(columns) {
+TerminalEmulator::TerminalEmulator(int rows, int columns, ScreenReading reading)
+    : rows_(rows), columns_(columns), reading_(reading) {
   vterm_ = vterm_new(rows, columns);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &EmulatorCallbacks::Output, this);
@@ -105,7 +116,35 @@ TerminalEmulator::TerminalEmulator(int rows, int columns) : rows_(rows), columns
 
 TerminalEmulator::~TerminalEmulator() { vterm_free(vterm_); }
 
-void TerminalEmulator::Feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+void TerminalEmulator::Feed(std::string_view bytes) {
+  if (!reading_.cp437Bytes) {
+    // libvterm shows a character whose bytes arrive in two writes as U+FFFD;
+    // a real terminal does not, so it is handed whole characters only.
+    std::string whole = std::move(heldBack_);
+    whole.append(bytes);
+    std::size_t complete = whole.size();
+    for (std::size_t back = 1; back <= 3 && back <= whole.size(); ++back) {
+      const auto byte = static_cast<std::uint8_t>(whole[whole.size() - back]);
+      if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      if (length > back) complete = whole.size() - back;
+      break;
+    }
+    heldBack_ = whole.substr(complete);
+    vterm_input_write(vterm_, whole.data(), complete);
+    return;
+  }
+  std::string decoded;
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      decoded.push_back(c);
+    } else {
+      console::AppendUtf8(console::Cp437ToUnicode(byte), decoded);
+    }
+  }
+  vterm_input_write(vterm_, decoded.data(), decoded.size());
+}
 
 std::string TerminalEmulator::TakeReplies() {
   std::string replies;
@@ -116,7 +155,7 @@ std::string TerminalEmulator::TakeReplies() {
 EmulatedCell TerminalEmulator::Cell(int row, int column) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(vterm_obtain_screen(vterm_), VTermPos{row - 1, column - 1}, &cell);
-  return Converted(cell);
+  return Converted(cell, reading_.colours);
 }
 
 int TerminalEmulator::CursorRow() const {
@@ -132,13 +171,13 @@ int TerminalEmulator::CursorColumn() const {
 }
 
 ScreenSnapshot TerminalEmulator::Screen() const {
-  ScreenSnapshot snapshot(rows_, columns_);
+  ScreenSnapshot snapshot(rows_, columns_, reading_.colours);
   const VTermScreen* screen = vterm_obtain_screen(vterm_);
   VTermScreenCell cell{};
   for (int row = 0; row < rows_; ++row) {
     for (int column = 0; column < columns_; ++column) {
       vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-      snapshot.At(row + 1, column + 1) = Converted(cell);
+      snapshot.At(row + 1, column + 1) = Converted(cell, reading_.colours);
     }
   }
   snapshot.SetCursor(CursorRow(), CursorColumn(), cursorVisible_);

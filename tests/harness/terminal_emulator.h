@@ -1,6 +1,8 @@
 #pragma once
 // The one terminal emulator of the tests: libvterm in UTF-8, fed the bytes a
-// terminal would receive, read back as what a person would see. It keeps
+// terminal would receive, read back as what a person would see (colours as
+// the reading says, code-page-437 bytes decoded first when it says so;
+// screen_reading.h). It keeps
 // the cursor's visibility, counts the bells, keeps the lines scrolled off
 // its top, and collects the replies a terminal sends back (the answer to a
 // cursor-position query) for whoever plays the terminal's other side.
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "emulated_screen.h"
+#include "screen_reading.h"
 
 struct VTerm;
 
@@ -17,12 +20,16 @@ namespace harness {
 
 class TerminalEmulator {
  public:
-  explicit TerminalEmulator(int rows = 25, int columns = 80);
+  explicit TerminalEmulator(int rows = 25, int columns = 80, ScreenReading reading = {});
   ~TerminalEmulator();
   TerminalEmulator(const TerminalEmulator&) = delete;
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
   void Feed(std::string_view bytes);
+  // How what comes after is read (already fed bytes stay as they were
+  // decoded; colours are read afresh at every look).
+  void SetReading(ScreenReading reading) { reading_ = reading; }
+  const ScreenReading& Reading() const { return reading_; }
   // The replies since the last call.
   std::string TakeReplies();
 
@@ -41,6 +48,8 @@ class TerminalEmulator {
  private:
   int rows_;
   int columns_;
+  ScreenReading reading_;
+  std::string heldBack_;  // the start of a character cut off at the end of a Feed
   VTerm* vterm_ = nullptr;
   std::string replies_;
   bool cursorVisible_ = true;
