@@ -49,8 +49,12 @@ export async function launchBrowser() {
     args,
     defaultViewport: { width: 800, height: 600 },
   });
-  // The profile is the browser's own: gone with it.
-  browser.on('disconnected', () => fs.rmSync(profile, { recursive: true, force: true }));
+  // The profile is the browser's own: removed once its process has ended.
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 3 });
+  };
   return browser;
 }
 
