@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -261,6 +264,52 @@ TEST(CLocale, SendsOnlyAsciiAndTheScreensStayReadable) {
   }
   EXPECT_TRUE(screens.shots[2].RowText(2).starts_with("#::: blocks, shades, ete ")) << screens.shots[2].RowText(2);
   EXPECT_TRUE(screens.shots[2].RowText(3).starts_with("+-+ ")) << screens.shots[2].RowText(3);
+}
+
+// A Latin-1 locale of the test's own (localedef into a scratch folder, found
+// through LOCPATH), or nothing where the machine has no locale sources.
+std::optional<Environment> Latin1Locale(const harness::ScratchFolder& folder) {
+  const std::string command = "localedef -i fr_FR -f ISO-8859-1 '" + folder.File("fr_FR.ISO-8859-1") +
+                              "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  return Environment{{"LOCPATH", folder.Path().string()}, {"LC_ALL", "fr_FR.ISO-8859-1"}};
+}
+
+// In a Latin-1 terminal: an article's "é" goes out as Latin-1's byte, glyphs
+// Latin-1 lacks as their stand-ins, and a typed Latin-1 "é" is stored as the
+// code page's 130.
+TEST(Latin1Locale, SendsLatin1AndTakesItsTypedCharacters) {
+  harness::ScratchFolder locales("latin1-locale");
+  const std::optional<Environment> latin1 = Latin1Locale(locales);
+  if (!latin1) GTEST_SKIP() << "no locale sources here (Debian's locales package) to make a Latin-1 locale from";
+
+  harness::ScratchFolder issue("latin1-issue");
+  issue.Write("kelvo002.001", "caf\x82 \xDB\xC4\r\n");
+  auto reader = Launch(KELVO002_PATH, issue, *latin1, {});
+  reader->Type(" ");
+  ASSERT_TRUE(reader->WaitForQuiet(200ms, kWait));
+  reader->Type(harness::keys::Enter);
+  ASSERT_TRUE(reader->WaitForQuiet(200ms, kWait));
+  reader->Type(harness::keys::Esc);
+  ASSERT_TRUE(reader->WaitForQuiet(200ms, kWait));
+  reader->Type("E");
+  ASSERT_TRUE(reader->WaitForExit(kWait));
+  EXPECT_NE(reader->RawOutput().find("caf\xE9 #-"), std::string::npos) << "the article's row in Latin-1";
+  EXPECT_EQ(reader->RawOutput().find("\xC3"), std::string::npos) << "no UTF-8 went out";
+
+  harness::ScratchFolder folder("latin1-appform");
+  auto appform = Launch(APPFORM_PATH, folder, *latin1, {});
+  ASSERT_TRUE(appform->WaitForQuiet(200ms, kWait));
+  appform->Type(harness::keys::Enter);
+  ASSERT_TRUE(appform->WaitForQuiet(200ms, kWait));
+  appform->Type("\xE9t\xE9");
+  appform->Type(harness::keys::Enter);
+  for (int i = 1; i < 23; ++i) appform->Type(harness::keys::Enter);
+  const auto status = appform->WaitForExit(kWait);
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(folder.Read("Zendrath.app").substr(0, 5), "\x82t\x82\r\n");
+  EXPECT_NE(appform->RawOutput().find("\xE9t\xE9"), std::string::npos) << "the echo in Latin-1";
 }
 
 // What the terminal showed, with the line ends the pty's output processing
