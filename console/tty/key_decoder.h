@@ -42,6 +42,7 @@ namespace console {
 struct NamedKeySequence {
   std::string bytes;
   std::string key;
+  friend bool operator==(const NamedKeySequence&, const NamedKeySequence&) = default;
 };
 
 struct DecodedInput {

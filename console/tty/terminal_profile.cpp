@@ -90,8 +90,7 @@ std::string LocaleCodeset(const EnvironmentLookup& lookup) {
   return codeset;
 }
 
-std::variant<TerminalProfile, std::string> DescribeTerminal(const DisplaySettings& settings,
-                                                            const EnvironmentLookup& lookup) {
+TerminalDescription DescribeTerminal(const DisplaySettings& settings, const EnvironmentLookup& lookup) {
   const std::string term(Value(lookup, "TERM"));
   TerminfoEntry entry = ReadTerminfo(term);
   if (entry.known && !entry.cursorAddressing) {

@@ -47,6 +47,7 @@ struct TerminalProfile {
   ColourFormKind colours = ColourFormKind::Ansi16;
   CharacterSet characters;
   std::vector<NamedKeySequence> keys;  // as terminfo names them
+  friend bool operator==(const TerminalProfile&, const TerminalProfile&) = default;
 };
 
 // Looks up one environment variable; nullptr when it is not set.
@@ -67,10 +68,12 @@ CharacterSet ChooseCharacterSet(const DisplaySettings& settings, std::string_vie
 // carries ("en_US.UTF-8": "UTF-8"), since that is what the terminal uses.
 std::string LocaleCodeset(const EnvironmentLookup& lookup);
 
+// The profile, or for a terminal that cannot place the cursor the message
+// that refuses it (one line).
+using TerminalDescription = std::variant<TerminalProfile, std::string>;
+
 // The whole choice from the environment (TERM, COLORTERM, the locale's
-// variables), the terminfo database and the locale; or, for a terminal that
-// cannot place the cursor, the message that refuses it (one line).
-std::variant<TerminalProfile, std::string> DescribeTerminal(const DisplaySettings& settings,
-                                                            const EnvironmentLookup& lookup);
+// variables), the terminfo database and the locale.
+TerminalDescription DescribeTerminal(const DisplaySettings& settings, const EnvironmentLookup& lookup);
 
 }  // namespace console

@@ -11,6 +11,7 @@
 
 #include "console/break_request.h"
 #include "console/program_end.h"
+#include "console/tty/describe_in_child.h"
 #include "console/tty/signals.h"
 
 namespace console {
@@ -348,8 +349,8 @@ void TtyTerminal::EndOnHangUp() {
 
 std::optional<OpenedTerminal> OpenControllingTerminal(const DisplaySettings& settings, std::string& error,
                                                      StartCursor startCursor) {
-  std::variant<TerminalProfile, std::string> described =
-      DescribeTerminal(settings, [](const char* name) { return std::getenv(name); });
+  const TerminalDescription described = DescribeInChild(
+      [&settings] { return DescribeTerminal(settings, [](const char* name) { return std::getenv(name); }); });
   if (const auto* refusal = std::get_if<std::string>(&described)) {
     error = *refusal;
     return std::nullopt;
