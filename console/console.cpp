@@ -15,8 +15,8 @@ namespace {
 constexpr std::chrono::milliseconds kIdlePollWait{250};
 }  // namespace
 
-Console::Console(Terminal& terminal, ConsoleSettings settings, ScreenModel model)
-    : terminal_(terminal), settings_(settings), model_(std::move(model)) {
+Console::Console(Terminal& terminal, ConsoleSettings settings, const ScreenModel& model)
+    : terminal_(terminal), settings_(settings), model_(model) {
   model_.SetStartWindow(settings_.windowTop, settings_.windowBottom);
   model_.ShowCursor(settings_.cursorVisible);
   model_.SetColours(7, 0);

@@ -33,7 +33,9 @@ struct ConsoleSettings {
 class Console {
  public:
   // `model` carries the start state the backend found (cursor position).
-  Console(Terminal& terminal, ConsoleSettings settings, ScreenModel model = {});
+  // Taken by reference: a model passed by value is one more 4 kB copy on
+  // the caller's stack for the whole run.
+  Console(Terminal& terminal, ConsoleSettings settings, const ScreenModel& model = ScreenModel());
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

@@ -59,10 +59,11 @@ std::optional<OpenedTerminal> SetUp(int fd, const TerminalProfile& profile, std:
     close(fd);
     return std::nullopt;
   }
-  auto terminal = std::make_unique<TtyTerminal>(fd, *mode, profile);
-  std::optional<ScreenModel> start = terminal->Start(error, startCursor);
-  if (!start) return std::nullopt;
-  return OpenedTerminal{std::move(terminal), std::move(*start)};
+  // Made where the caller keeps it: the start model is too large to copy
+  // through the stack on the way.
+  std::optional<OpenedTerminal> opened(std::in_place, std::make_unique<TtyTerminal>(fd, *mode, profile));
+  if (!opened->terminal->Start(error, opened->start, startCursor)) opened.reset();
+  return opened;
 }
 
 }  // namespace
@@ -73,12 +74,12 @@ TtyTerminal::TtyTerminal(int fd, TtyMode mode, const TerminalProfile& profile)
       glyphs_(GlyphsFor(profile.characters)),
       form_{&glyphs_, &ColourForm::Of(profile.colours)},
       decoder_(TypedCharactersFor(profile.characters), profile.keys),
-      writer_(ScreenWriter::Start::Unknown, 0, 0, form_) {}
+      writer_(std::in_place, ScreenWriter::Start::Unknown, 0, 0, form_) {}
 
 TtyTerminal::~TtyTerminal() {
   if (!closed_) {
     // Never closed by a console: give the terminal back as it is.
-    WriteAll(presented_ != nullptr ? writer_.Finish(*presented_) : TerminalEncoder::AutowrapOn());
+    WriteAll(presented_ != nullptr ? writer_->Finish(*presented_) : TerminalEncoder::AutowrapOn());
     Abandon();
   }
   close(fd_);
@@ -86,27 +87,27 @@ TtyTerminal::~TtyTerminal() {
   if (wakeWrite_ >= 0) close(wakeWrite_);
 }
 
-std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor startCursor) {
+bool TtyTerminal::Start(std::string& error, ScreenModel& start, StartCursor startCursor) {
   closed_ = true;  // nothing to restore until raw mode is on
   const std::optional<TerminalSize> size = SizeOf(fd_);
   if (!size) {
     error = "cannot read the terminal's size";
-    return std::nullopt;
+    return false;
   }
   if (std::string problem = SizeProblem(*size); !problem.empty()) {
     error = problem + "\n" + SizeAdvice(*size);
-    return std::nullopt;
+    return false;
   }
   int wake[2];
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return std::nullopt;
+    return false;
   }
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
   if (!EnterRawMode(fd_, mode_)) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
-    return std::nullopt;
+    return false;
   }
   closed_ = false;
   signalsInstalled_ = InstallSignalHandlers(fd_, mode_, TerminalEncoder::Restore(), wakeWrite_);
@@ -115,30 +116,29 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
     if (!WriteAll(TerminalEncoder::Begin())) {
       error = "the terminal does not take output";
       Abandon();
-      return std::nullopt;
+      return false;
     }
-    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0, form_);
-    return ScreenModel();
+    writer_.emplace(ScreenWriter::Start::Unknown, 0, 0, form_);
+    return true;
   }
 
   // Where is the cursor? The answer comes in with whatever is typed.
   if (!WriteAll(TerminalEncoder::Begin() + TerminalEncoder::CursorQuery())) {
     error = "the terminal does not take output";
     Abandon();
-    return std::nullopt;
+    return false;
   }
   const Clock::time_point deadline = Clock::now() + kCursorQueryTimeout;
   try {
     while (!cursorReport_ && Clock::now() < deadline) AwaitInput(MillisecondsUntil(deadline));
   } catch (const ProgramEnd&) {
     error = "the terminal went away";
-    return std::nullopt;
+    return false;
   }
 
-  ScreenModel start;
   if (!cursorReport_) {
-    writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0, form_);
-    return start;
+    writer_.emplace(ScreenWriter::Start::Unknown, 0, 0, form_);
+    return true;
   }
   auto [row, column] = *cursorReport_;
   row = std::clamp(row, 1, size->rows);
@@ -152,16 +152,16 @@ std::optional<ScreenModel> TtyTerminal::Start(std::string& error, StartCursor st
   if (!WriteAll(moveUp)) {
     error = "the terminal does not take output";
     Abandon();
-    return std::nullopt;
+    return false;
   }
-  writer_ = ScreenWriter(ScreenWriter::Start::Foreign, row, column >= 1 && column <= kColumns ? column : 0, form_);
+  writer_.emplace(ScreenWriter::Start::Foreign, row, column >= 1 && column <= kColumns ? column : 0, form_);
   start.PlaceStartCursor(row, column);
-  return start;
+  return true;
 }
 
 void TtyTerminal::ChangeColourForm(ColourFormKind kind) {
   form_.colours = &ColourForm::Of(kind);
-  writer_ = ScreenWriter(ScreenWriter::Start::Unknown, 0, 0, form_);
+  writer_.emplace(ScreenWriter::Start::Unknown, 0, 0, form_);
 }
 
 void TtyTerminal::Present(const ScreenModel& model) {
@@ -172,7 +172,7 @@ void TtyTerminal::Present(const ScreenModel& model) {
   presented_ = &model;
   const bool show = !closed_ && !tooSmall_;
   if (!show) return;
-  writer_.Render(model, output_);
+  writer_->Render(model, output_);
   SetGiveBackCursor(model.CursorRow(), std::min(model.CursorColumn(), kColumns));
   if (!WriteAll(output_)) EndOnHangUp();
 }
@@ -268,7 +268,7 @@ void TtyTerminal::HandleWakeUps() {
     // Back from a stop: the shell had the terminal meanwhile.
     EnterRawMode(fd_, mode_);
     WriteAll(TerminalEncoder::Begin());
-    writer_.Invalidate();
+    writer_->Invalidate();
   }
   if (continued || resized) HandleResize();
 }
@@ -278,7 +278,7 @@ void TtyTerminal::HandleResize() {
   const std::string problem = size ? SizeProblem(*size) : std::string();
   if (!problem.empty()) {
     tooSmall_ = true;
-    writer_.Invalidate();
+    writer_->Invalidate();
     WriteAll(TerminalEncoder::Notice(problem + ": please enlarge it"));
     return;
   }
@@ -288,8 +288,8 @@ void TtyTerminal::HandleResize() {
 }
 
 void TtyTerminal::Repaint() {
-  writer_.Invalidate();
-  if (presented_ != nullptr) WriteAll(writer_.Render(*presented_));
+  writer_->Invalidate();
+  if (presented_ != nullptr) WriteAll(writer_->Render(*presented_));
 }
 
 void TtyTerminal::TakeInArrivedInput() {
@@ -308,8 +308,8 @@ void TtyTerminal::Close(const ScreenModel& model) {
   closed_ = true;
   presented_ = nullptr;
   if (!hungUp_) {
-    std::string bytes = tooSmall_ ? std::string() : writer_.Render(model);
-    bytes += writer_.Finish(model);
+    std::string bytes = tooSmall_ ? std::string() : writer_->Render(model);
+    bytes += writer_->Finish(model);
     WriteAll(bytes);
   }
   Abandon();

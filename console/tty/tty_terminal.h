@@ -75,8 +75,9 @@ class TtyTerminal : public Terminal {
   void Close(const ScreenModel& model) override;
 
   // Start-up: raw mode, the cursor query when asked for, moving earlier
-  // output up. Returns the start model, or nothing with `error` set.
-  std::optional<ScreenModel> Start(std::string& error, StartCursor startCursor = StartCursor::Ask);
+  // output up. `start`, a blank model, gets the cursor where the program
+  // starts; false with `error` set when the terminal cannot be used.
+  bool Start(std::string& error, ScreenModel& start, StartCursor startCursor = StartCursor::Ask);
 
   // From now on colours go out in `kind`'s form; the next Present paints
   // everything again (for trying the forms out side by side).
@@ -113,7 +114,9 @@ class TtyTerminal : public Terminal {
   // Kept from key to key and flush to flush so that their storage is reused.
   std::vector<DecodedInput> decoded_;
   std::string output_;
-  ScreenWriter writer_;
+  // Made anew in place when the start changes (emplace): an assigned
+  // writer would first be built on the stack, some 6 kB.
+  std::optional<ScreenWriter> writer_;
   std::deque<TerminalInput> pending_;
   std::optional<std::pair<int, int>> cursorReport_;
   std::chrono::steady_clock::time_point partialSince_{};
