@@ -119,4 +119,13 @@ std::size_t PaintCost(const RowToPaint& row, const TerminalEncoder& encoder) {
   return encoder.Cost([&row](TerminalEncoder& scratch, ByteSink& out) { PaintRow(row, scratch, out); });
 }
 
+std::size_t PaintCostAtLeast(const RowToPaint& row, const TerminalEncoder& encoder) {
+  std::size_t glyphs = 0;
+  for (std::size_t column = 0; column < kColumns; ++column) {
+    const std::uint8_t character = row.cells[column].character;
+    if (row.states[column] == CellState::Paint && !LooksBlank(character)) glyphs += encoder.GlyphLength(character);
+  }
+  return glyphs;
+}
+
 }  // namespace console

@@ -36,4 +36,9 @@ void PaintRow(const RowToPaint& row, TerminalEncoder& encoder, ByteSink& out);
 // The bytes PaintRow would send from the encoder as it is.
 std::size_t PaintCost(const RowToPaint& row, const TerminalEncoder& encoder);
 
+// A floor under PaintCost from any cursor place: the glyphs of the cells
+// that need paint and are not blank, which no erase can stand for. Far
+// cheaper than PaintCost, for choices it already settles.
+std::size_t PaintCostAtLeast(const RowToPaint& row, const TerminalEncoder& encoder);
+
 }  // namespace console

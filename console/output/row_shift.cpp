@@ -53,6 +53,23 @@ std::vector<Candidate> Candidates(const std::function<bool(int row, int from)>& 
   return live;
 }
 
+// Whether keeping the candidate's rows as they are costs more than `needed`
+// by the rows' floors alone.
+bool FloorExceeds(const Candidate& c, const RowCosts& costs, std::size_t needed) {
+  std::size_t floor = 0;
+  auto add = [&](int r) {
+    if (At(costs.dirty, r)) floor += costs.keepAtLeast(r);
+    return floor > needed;
+  };
+  for (int r = c.firstNew; r <= c.lastNew; ++r) {
+    if (add(r)) return true;
+  }
+  for (int r = c.start; r <= c.end; ++r) {
+    if (add(r)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)>& same, const RowCosts& costs,
@@ -68,6 +85,10 @@ std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)
     // The last candidate only has to beat the best so far, not to be priced.
     const bool last = i + 1 == live.size();
     const std::size_t needed = after + bestGain;
+    if (last && costs.keepAtLeast && FloorExceeds(c, costs, needed)) {
+      best = c.Shift();
+      break;
+    }
     std::size_t before = 0;
     for (int r = c.firstNew; r <= c.lastNew && !(last && before > needed); ++r) before += keep(r);
     for (int r = c.start; r <= c.end && !(last && before > needed); ++r) before += keep(r);

@@ -12,7 +12,8 @@
 // A candidate whose rows all show the right content already gains nothing.
 // Costs are asked for only as far as the answer depends on them: a row's
 // cost to keep only when it needs paint, and the last candidate's rows only
-// until it beats the best before it.
+// until it beats the best before it, from their floors first when those
+// already show it does.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -33,6 +34,7 @@ struct RowShift {
 // Rows are numbered 1-25 (index 0 unused).
 struct RowCosts {
   std::function<std::size_t(int row)> keep;   // bytes to paint the row over what the terminal shows
+  std::function<std::size_t(int row)> keepAtLeast;  // a floor under `keep`; may be left empty
   std::function<std::size_t(int row)> fresh;  // bytes to paint it over a row that came in blank
   std::function<std::size_t(const RowShift&)> shift;  // bytes of the scroll itself
   std::array<bool, kRows + 1> dirty{};    // needs paint (the others cost nothing to keep)

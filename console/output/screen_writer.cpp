@@ -173,6 +173,7 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, ByteSink& out) {
       if (!cost) cost = CostFromAbove(RowOverShadow(model, shadow_, row), encoder_);
       return *cost;
     };
+    costs.keepAtLeast = [&](int row) { return PaintCostAtLeast(RowOverShadow(model, shadow_, row), encoder_); };
     costs.fresh = [&](int row) {
       std::optional<std::size_t>& cost = fresh[static_cast<std::size_t>(row)];
       if (!cost) cost = CostFromAbove(RowOverBlank(model, row, incoming), encoder_);

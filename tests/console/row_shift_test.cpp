@@ -19,11 +19,16 @@ struct ShiftCase {
   std::optional<RowShift> expected;
 };
 
-std::optional<RowShift> Find(const ShiftCase& c) {
+// `floorPercent`: the floor under a row's keep cost, as a share of it; none
+// when negative.
+std::optional<RowShift> Find(const ShiftCase& c, int floorPercent = -1) {
   RowCosts costs;
   auto wanted = [&c](int row) { return c.wanted[static_cast<std::size_t>(row - 1)]; };
   auto shown = [&c](int row) { return c.shown[static_cast<std::size_t>(row - 1)]; };
   costs.keep = [&](int row) { return wanted(row) == shown(row) ? 0 : (wanted(row) == '.' ? 4 : c.rowCost); };
+  if (floorPercent >= 0) {
+    costs.keepAtLeast = [&, floorPercent](int row) { return costs.keep(row) * static_cast<std::size_t>(floorPercent) / 100; };
+  }
   costs.fresh = [&](int row) { return wanted(row) == '.' ? std::size_t{4} : c.rowCost; };
   costs.shift = [](const RowShift&) { return std::size_t{20}; };
   for (int row = 1; row <= kRows; ++row) {
@@ -51,15 +56,26 @@ TEST(RowShift, FindsTheRowsARedrawMerelyMoved) {
       {"all new", "ABCDEFGHIJKLMNOPQRSTUVWXY", "abcdefghijklmnopqrstuvwxy", 80, std::nullopt},
       {"rows too cheap to be worth a scroll", "AB.......................", "B........................", 6,
        std::nullopt},
+      {"a scroll that saves nothing is not made", "abcdeFGhijklmnopqrstuvwxy", "abcdeGXhijklmnopqrstuvwxy", 20,
+       std::nullopt},
+      {"a scroll that saves one byte is made", "abcdeFGhijklmnopqrstuvwxy", "abcdeGXhijklmnopqrstuvwxy", 21,
+       RowShift{6, 7, 1}},
+      {"of two moves the one that saves more", "ABCDEFGHIJKLMNOPQRSTUVWXY", "zABCDGHIJKLMNOPQRSTUVWXYw", 80,
+       RowShift{6, 25, 1}},
       {"earlier output cannot be scrolled away", "#BCDEFGHIJKLMNOPQRSTUVWXY", "BCDEFGHIJKLMNOPQRSTUVWXYz", 80,
        RowShift{2, 25, 1}},
   };
-  for (const ShiftCase& c : cases) {
-    const std::optional<RowShift> found = Find(c);
-    EXPECT_EQ(found.has_value(), c.expected.has_value()) << c.name;
-    if (found && c.expected) {
-      EXPECT_EQ(*found, *c.expected) << c.name << ": found rows " << found->top << "-" << found->bottom << " by "
-                                     << found->lines;
+  // Floors under the keep costs only spare pricing: whatever they are, as
+  // long as they are floors, the same shift is found.
+  for (const int floorPercent : {-1, 0, 50, 100}) {
+    for (const ShiftCase& c : cases) {
+      const std::optional<RowShift> found = Find(c, floorPercent);
+      const std::string name = c.name + ", floors at " + std::to_string(floorPercent) + " %";
+      EXPECT_EQ(found.has_value(), c.expected.has_value()) << name;
+      if (found && c.expected) {
+        EXPECT_EQ(*found, *c.expected) << name << ": found rows " << found->top << "-" << found->bottom << " by "
+                                       << found->lines;
+      }
     }
   }
 }
