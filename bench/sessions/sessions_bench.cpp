@@ -49,7 +49,6 @@
 #include "bench/pager/prose_article.h"
 #include "bench/sessions/crowd.h"
 #include "bench/sessions/process_memory.h"
-#include "tests/harness/process_cpu.h"
 #include "tests/harness/process_table.h"
 #include "tests/harness/served_installation.h"
 #include "tests/harness/ssh_server.h"

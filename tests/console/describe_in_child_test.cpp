@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "console/testing/environment_table.h"
+
 namespace console {
 namespace {
 
-EnvironmentLookup Environment(std::map<std::string, std::string> variables) {
-  return [variables = std::move(variables)](const char* name) -> const char* {
-    const auto found = variables.find(name);
-    return found == variables.end() ? nullptr : found->second.c_str();
-  };
-}
+using testing::EnvironmentOf;
 
 // No child of this process is left, running or unreaped.
 void ExpectNoChildLeft() {
@@ -41,7 +38,7 @@ TEST(DescribeInChild, GivesWhatReadingHereGives) {
       {},
   };
   for (const auto& variables : environments) {
-    const EnvironmentLookup lookup = Environment(variables);
+    const EnvironmentLookup lookup = EnvironmentOf(variables);
     DisplaySettings settings;
     const TerminalDescription here = DescribeTerminal(settings, lookup);
     EXPECT_EQ(DescribeInChild([&] { return DescribeTerminal(settings, lookup); }), here)

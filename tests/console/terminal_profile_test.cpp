@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "console/key_codes.h"
+#include "console/testing/environment_table.h"
 
 namespace console {
 namespace {
 
-EnvironmentLookup Environment(std::map<std::string, std::string> variables) {
-  return [variables = std::move(variables)](const char* name) -> const char* {
-    const auto found = variables.find(name);
-    return found == variables.end() ? nullptr : found->second.c_str();
-  };
-}
+using testing::EnvironmentOf;
 
 TEST(DisplaySettings, AreReadFromTheEnvironmentAndBadValuesRefused) {
   struct Case {
@@ -42,7 +38,7 @@ TEST(DisplaySettings, AreReadFromTheEnvironmentAndBadValuesRefused) {
       {{{"KELVO_COLOURS", "\x1b[2J"}}, std::nullopt, std::nullopt, "KELVO_COLOURS must be"},
   };
   for (const Case& c : cases) {
-    const auto read = ReadDisplaySettings(Environment(c.environment));
+    const auto read = ReadDisplaySettings(EnvironmentOf(c.environment));
     const std::string what = ::testing::PrintToString(c.environment);
     if (!c.refusal.empty()) {
       ASSERT_TRUE(std::holds_alternative<std::string>(read)) << what;
@@ -180,16 +176,16 @@ TEST(Terminfo, EntriesSayWhatTheTerminalsCanDo) {
 }
 
 TEST(TerminalProfile, ATerminalThatCannotPlaceTheCursorIsRefusedAnUnknownOneIsNot) {
-  const auto dumb = DescribeTerminal({}, Environment({{"TERM", "dumb"}}));
+  const auto dumb = DescribeTerminal({}, EnvironmentOf({{"TERM", "dumb"}}));
   ASSERT_TRUE(std::holds_alternative<std::string>(dumb));
   EXPECT_NE(std::get<std::string>(dumb).find("TERM=dumb"), std::string::npos) << std::get<std::string>(dumb);
   EXPECT_NE(std::get<std::string>(dumb).find("cannot place the cursor"), std::string::npos);
 
-  const auto unknown = DescribeTerminal({}, Environment({{"TERM", "no-such-terminal"}}));
+  const auto unknown = DescribeTerminal({}, EnvironmentOf({{"TERM", "no-such-terminal"}}));
   ASSERT_TRUE(std::holds_alternative<TerminalProfile>(unknown));
   EXPECT_EQ(std::get<TerminalProfile>(unknown).colours, ColourFormKind::Ansi16);
 
-  const auto linux = DescribeTerminal({}, Environment({{"TERM", "linux"}}));
+  const auto linux = DescribeTerminal({}, EnvironmentOf({{"TERM", "linux"}}));
   ASSERT_TRUE(std::holds_alternative<TerminalProfile>(linux));
   EXPECT_EQ(std::get<TerminalProfile>(linux).colours, ColourFormKind::Ansi8);
   EXPECT_FALSE(std::get<TerminalProfile>(linux).keys.empty());

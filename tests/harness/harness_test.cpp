@@ -14,7 +14,7 @@
 #include "console/output/colour_form.h"
 #include "console/testing/screen_dump.h"
 #include "keys.h"
-#include "process_cpu.h"
+#include "process_table.h"
 #include "pty_session.h"
 
 namespace harness {

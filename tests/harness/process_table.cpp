@@ -14,9 +14,12 @@ namespace {
 
 // /proc/PID/stat is "pid (command) state ppid ...", where the command may
 // hold blanks and parentheses: the fields are counted from the last ')'.
+// utime and stime are fields 14 and 15, in clock ticks.
 struct StatFields {
   char state = '?';
   pid_t parent = 0;
+  long long userTicks = 0;
+  long long systemTicks = 0;
 };
 
 std::optional<StatFields> ReadStat(pid_t pid) {
@@ -28,6 +31,9 @@ std::optional<StatFields> ReadStat(pid_t pid) {
   std::istringstream fields(line.substr(close + 1));
   StatFields stat;
   if (!(fields >> stat.state >> stat.parent)) return std::nullopt;
+  std::string skipped;
+  for (int field = 5; field <= 13; ++field) fields >> skipped;  // pgrp .. cmajflt
+  if (!(fields >> stat.userTicks >> stat.systemTicks)) return std::nullopt;
   return stat;
 }
 
@@ -74,6 +80,13 @@ std::optional<pid_t> ParentOf(pid_t pid) {
 bool ProcessRunning(pid_t pid) {
   const auto stat = ReadStat(pid);
   return stat && stat->state != 'Z' && stat->state != 'X';
+}
+
+std::optional<std::chrono::milliseconds> ProcessCpuTime(pid_t pid) {
+  const auto stat = ReadStat(pid);
+  if (!stat) return std::nullopt;
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  return std::chrono::milliseconds((stat->userTicks + stat->systemTicks) * 1000 / ticksPerSecond);
 }
 
 std::string ProcessExecutable(pid_t pid) {

@@ -1,7 +1,9 @@
 #pragma once
 // What /proc says about other processes: who descends from whom, whether one
-// still runs, what it runs and with which environment. Nothing here is
+// still runs, how much processor time it has used, what it runs and with
+// which environment. Nothing here is
 // cached; every call reads /proc afresh.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ std::optional<pid_t> ParentOf(pid_t pid);
 
 // True while the process exists and has not ended: a zombie has ended.
 bool ProcessRunning(pid_t pid);
+
+// Processor time used so far, user and system; nothing when the process is
+// gone or /proc cannot be read.
+std::optional<std::chrono::milliseconds> ProcessCpuTime(pid_t pid);
 
 // The program the process runs (/proc/PID/exe, links resolved); empty when
 // it cannot be read.

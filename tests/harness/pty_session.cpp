@@ -14,7 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "process_cpu.h"
+#include "process_table.h"
 
 extern char** environ;
 
