@@ -1,6 +1,7 @@
 #include "console/model/screen_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "console/key_codes.h"
@@ -26,6 +27,22 @@ constexpr std::array<bool, 256> kControls = [] {
   return controls;
 }();
 constexpr bool IsControl(std::uint8_t code) { return kControls[code]; }
+static_assert([] {
+  for (int code = 32; code < 256; ++code) {
+    if (kControls[static_cast<std::size_t>(code)]) return false;
+  }
+  return true;
+}());
+
+// Whether any of the eight bytes at `bytes` is below 32 (a word-wide test:
+// a byte below 32 borrows into its top bit when 32 is taken from it).
+bool AnyBelow32(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  constexpr std::uint64_t kEach32 = 0x2020202020202020ull;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+  return ((word - kEach32) & ~word & kTopBits) != 0;
+}
 }  // namespace
 
 ScreenModel::ScreenModel() {
@@ -168,9 +185,17 @@ std::size_t ScreenModel::PutGlyphs(std::string_view text) {
     const std::size_t limit = std::min(room, text.size() - taken);
     const auto first = static_cast<std::size_t>(CellIndex(cursorRow_, cursorColumn_));
     ScreenCell* cell = &cells_[first];
+    const char* glyphs = text.data() + taken;
     std::size_t count = 0;
+    // Eight at a time while none of them lies below 32, where every control
+    // does: text is mostly such runs.
+    for (; count + 8 <= limit && !AnyBelow32(glyphs + count); count += 8) {
+      std::array<std::uint8_t, 8> codes;  // a copy, which no cell store can alias
+      std::memcpy(codes.data(), glyphs + count, codes.size());
+      for (std::size_t i = 0; i < codes.size(); ++i) cell[count + i] = ScreenCell{codes[i], attribute};
+    }
     for (; count < limit; ++count) {
-      const auto code = static_cast<std::uint8_t>(text[taken + count]);
+      const auto code = static_cast<std::uint8_t>(glyphs[count]);
       if (IsControl(code)) break;
       cell[count] = ScreenCell{code, attribute};
     }

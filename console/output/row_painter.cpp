@@ -25,11 +25,22 @@ class RowPainter {
           return;
         }
       }
-      PaintCell(column);
+      if (!CursorOn(column)) {
+        PaintCell(column);
+        continue;
+      }
+      // The cursor is on the cell already: it and the cells right after it
+      // that need paint go in as one run, as far as the erase may begin.
+      int last = column;
+      while (last < kColumns && State(last + 1) == CellState::Paint && (eraseWeighed || last + 1 < blankTail)) ++last;
+      const auto start = static_cast<std::size_t>(column - 1);
+      encoder_.PutCells(row_.cells.subspan(start, static_cast<std::size_t>(last - column + 1)), out_);
+      column = last;
     }
   }
 
  private:
+  bool CursorOn(int column) const { return encoder_.CursorRow() == row_.row && encoder_.CursorColumn() == column; }
   CellState State(int column) const { return row_.states[static_cast<std::size_t>(column - 1)]; }
   ScreenCell Cell(int column) const { return row_.cells[static_cast<std::size_t>(column - 1)]; }
 
@@ -126,6 +137,38 @@ std::size_t PaintCostAtLeast(const RowToPaint& row, const TerminalEncoder& encod
     if (row.states[column] == CellState::Paint && !LooksBlank(character)) glyphs += encoder.GlyphLength(character);
   }
   return glyphs;
+}
+
+std::size_t PaintCostAtMost(const RowToPaint& row, const TerminalEncoder& encoder) {
+  TerminalEncoder colours = encoder;  // follows the colours the cells ask for
+  ByteSink colourChanges;
+  std::size_t movesAndGlyphs = 0;
+  int cursor = encoder.CursorRow() == row.row ? encoder.CursorColumn() : 0;
+  for (int column = 1; column <= kColumns; ++column) {
+    const auto c = static_cast<std::size_t>(column - 1);
+    if (row.states[c] != CellState::Paint) continue;
+    const ScreenCell cell = row.cells[c];
+    if (cursor != column) {
+      ByteSink move;
+      TerminalEncoder::CursorTo(row.row, column, move);
+      std::size_t way = move.Count();
+      // Writing the cells in between again, when they are in the colours
+      // in force, is a way the painter weighs too.
+      bool rewritable = cursor != 0 && cursor < column && colours.Attribute() == cell.attribute;
+      std::size_t rewrite = 0;
+      for (int between = cursor; rewritable && between < column; ++between) {
+        const auto b = static_cast<std::size_t>(between - 1);
+        rewritable = row.states[b] != CellState::Keep && row.cells[b].attribute == cell.attribute;
+        rewrite += encoder.GlyphLength(row.cells[b].character);
+      }
+      if (rewritable) way = std::min(way, rewrite);
+      movesAndGlyphs += way;
+    }
+    colours.SetAttribute(cell.attribute, colourChanges);
+    movesAndGlyphs += encoder.GlyphLength(cell.character);
+    cursor = column < kColumns ? column + 1 : 0;
+  }
+  return colourChanges.Count() + movesAndGlyphs;
 }
 
 }  // namespace console

@@ -80,12 +80,22 @@ std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)
   std::size_t bestGain = 0;
   for (std::size_t i = 0; i < live.size(); ++i) {
     const Candidate& c = live[i];
-    std::size_t after = costs.shift(c.Shift());
-    for (int r = c.firstNew; r <= c.lastNew; ++r) after += costs.fresh(r);
+    const std::size_t shift = costs.shift(c.Shift());
+    auto after = [&](const std::function<std::size_t(int row)>& fresh) {
+      std::size_t bytes = shift;
+      for (int r = c.firstNew; r <= c.lastNew; ++r) bytes += fresh(r);
+      return bytes;
+    };
     // The last candidate only has to beat the best so far, not to be priced.
     const bool last = i + 1 == live.size();
-    const std::size_t needed = after + bestGain;
-    if (last && costs.keepAtLeast && FloorExceeds(c, costs, needed)) {
+    const bool floors = last && costs.keepAtLeast;
+    if (floors && costs.freshAtMost && FloorExceeds(c, costs, after(costs.freshAtMost) + bestGain)) {
+      best = c.Shift();
+      break;
+    }
+    const std::size_t shifted = after(costs.fresh);
+    const std::size_t needed = shifted + bestGain;
+    if (floors && FloorExceeds(c, costs, needed)) {
       best = c.Shift();
       break;
     }
@@ -93,7 +103,7 @@ std::optional<RowShift> FindRowShift(const std::function<bool(int row, int from)
     for (int r = c.firstNew; r <= c.lastNew && !(last && before > needed); ++r) before += keep(r);
     for (int r = c.start; r <= c.end && !(last && before > needed); ++r) before += keep(r);
     if (before > needed) {
-      bestGain = before - after;
+      bestGain = before - shifted;
       best = c.Shift();
     }
   }

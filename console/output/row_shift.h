@@ -12,8 +12,8 @@
 // A candidate whose rows all show the right content already gains nothing.
 // Costs are asked for only as far as the answer depends on them: a row's
 // cost to keep only when it needs paint, and the last candidate's rows only
-// until it beats the best before it, from their floors first when those
-// already show it does.
+// until it beats the best before it, from their floors (and the incoming
+// rows' ceilings) first when those already show it does.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -36,6 +36,7 @@ struct RowCosts {
   std::function<std::size_t(int row)> keep;   // bytes to paint the row over what the terminal shows
   std::function<std::size_t(int row)> keepAtLeast;  // a floor under `keep`; may be left empty
   std::function<std::size_t(int row)> fresh;  // bytes to paint it over a row that came in blank
+  std::function<std::size_t(int row)> freshAtMost;  // a ceiling over `fresh`; may be left empty
   std::function<std::size_t(const RowShift&)> shift;  // bytes of the scroll itself
   std::array<bool, kRows + 1> dirty{};    // needs paint (the others cost nothing to keep)
   std::array<bool, kRows + 1> movable{};  // may lie inside a scroll region

@@ -49,11 +49,16 @@ RowToPaint RowOverBlank(const ScreenModel& model, int row, std::optional<ScreenC
   return paint;
 }
 
-// What painting the row would cost with the cursor coming from the row above.
-std::size_t CostFromAbove(const RowToPaint& paint, const TerminalEncoder& encoder) {
+// The encoder as a cursor coming from the row above would leave it.
+TerminalEncoder EnteringFromAbove(const RowToPaint& paint, const TerminalEncoder& encoder) {
   TerminalEncoder entering = encoder;
   entering.AssumeCursor(paint.row - 1, 0);
-  return PaintCost(paint, entering);
+  return entering;
+}
+
+// What painting the row would cost with the cursor coming from the row above.
+std::size_t CostFromAbove(const RowToPaint& paint, const TerminalEncoder& encoder) {
+  return PaintCost(paint, EnteringFromAbove(paint, encoder));
 }
 
 }  // namespace
@@ -178,6 +183,10 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, ByteSink& out) {
       std::optional<std::size_t>& cost = fresh[static_cast<std::size_t>(row)];
       if (!cost) cost = CostFromAbove(RowOverBlank(model, row, incoming), encoder_);
       return *cost;
+    };
+    costs.freshAtMost = [&](int row) {
+      const RowToPaint paint = RowOverBlank(model, row, incoming);
+      return PaintCostAtMost(paint, EnteringFromAbove(paint, encoder_));
     };
     costs.shift = [&](const RowShift& s) { return encoder_.ScrollCost(s.top, s.bottom, s.lines); };
     auto same = [&](int row, int from) {

@@ -1,6 +1,8 @@
 #include "console/output/terminal_encoder.h"
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 // Moves. An absolute move (CUP) always works; relative ones are often
 // shorter: LF or cursor-down and reverse index or cursor-up for the row,
@@ -130,6 +132,23 @@ void TerminalEncoder::PutCell(ScreenCell cell, ByteSink& out) {
   SetAttribute(cell.attribute, out);
   out.Put(form_.glyphs->Bytes(cell.character));
   cursorColumn_ = cursorColumn_ != 0 && cursorColumn_ < kColumns ? cursorColumn_ + 1 : 0;
+}
+
+void TerminalEncoder::PutCells(std::span<const ScreenCell> cells, ByteSink& out) {
+  std::array<char, kColumns * GlyphTable::kMaxBytes> glyphs;
+  std::size_t held = 0;
+  for (const ScreenCell cell : cells) {
+    if (attribute_ != cell.attribute || held + GlyphTable::kMaxBytes > glyphs.size()) {
+      out.Put(std::string_view(glyphs.data(), held));
+      held = 0;
+      SetAttribute(cell.attribute, out);
+    }
+    const std::string_view bytes = form_.glyphs->Bytes(cell.character);
+    std::memcpy(glyphs.data() + held, bytes.data(), bytes.size());
+    held += bytes.size();
+    cursorColumn_ = cursorColumn_ != 0 && cursorColumn_ < kColumns ? cursorColumn_ + 1 : 0;
+  }
+  out.Put(std::string_view(glyphs.data(), held));
 }
 
 void TerminalEncoder::EraseToEndOfRow(std::uint8_t attribute, ByteSink& out) {

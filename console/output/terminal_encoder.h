@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,8 @@ class TerminalEncoder {
   void AssumeCursor(int row, int column);
   int CursorRow() const { return cursorRow_; }        // 0: unknown
   int CursorColumn() const { return cursorColumn_; }  // 1-80; 0: unknown
+  // The colours in force; nothing when unknown.
+  std::optional<std::uint8_t> Attribute() const { return attribute_; }
   bool RegionKnown() const { return regionKnown_; }
   bool RegionIsWholeTerminal() const { return regionKnown_ && regionTop_ == 1 && regionBottom_ == kWholeTerminal; }
   // What a cell erased now would show: a blank in the background in force.
@@ -70,6 +73,8 @@ class TerminalEncoder {
   // on; after column 80 only its row is known (a wider terminal moves on to
   // column 81, an 80-column one stays).
   void PutCell(ScreenCell cell, ByteSink& out);
+  // The same, cell after cell, with the glyphs of each colour run put at once.
+  void PutCells(std::span<const ScreenCell> cells, ByteSink& out);
   // Erases from the cursor to the end of the row in `attribute`'s colours.
   void EraseToEndOfRow(std::uint8_t attribute, ByteSink& out);
   // Rows top..bottom move up by `lines` (down when negative) inside a scroll

@@ -1,6 +1,7 @@
 // Painting a row: the terminal ends up showing the model's cells, earlier
 // output the model leaves alone is never written over, what PaintCost says
-// is what PaintRow writes (and PaintCostAtLeast never more), and the cheaper
+// is what PaintRow writes (PaintCostAtLeast never more, PaintCostAtMost never
+// less), and the cheaper
 // way is taken where there are two.
 #include "console/output/row_painter.h"
 
@@ -55,6 +56,7 @@ struct PaintSetUp {
     const std::string bytes = Written([&](ByteSink& out) { PaintRow(row, encoder, out); });
     EXPECT_EQ(bytes.size(), cost) << "PaintCost differs from what PaintRow writes";
     EXPECT_LE(PaintCostAtLeast(row, encoder), cost) << "the floor is above the cost";
+    EXPECT_GE(PaintCostAtMost(row, encoder), cost) << "the ceiling is below the cost";
     emulator.Feed(bytes);
     return bytes;
   }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -19,9 +20,10 @@ struct ShiftCase {
   std::optional<RowShift> expected;
 };
 
-// `floorPercent`: the floor under a row's keep cost, as a share of it; none
-// when negative.
-std::optional<RowShift> Find(const ShiftCase& c, int floorPercent = -1) {
+// `floorPercent`: the floor under a row's keep cost, as a share of it;
+// `ceilingPercent`: the ceiling over a fresh row's cost, likewise; none when
+// negative.
+std::optional<RowShift> Find(const ShiftCase& c, int floorPercent = -1, int ceilingPercent = -1) {
   RowCosts costs;
   auto wanted = [&c](int row) { return c.wanted[static_cast<std::size_t>(row - 1)]; };
   auto shown = [&c](int row) { return c.shown[static_cast<std::size_t>(row - 1)]; };
@@ -30,6 +32,11 @@ std::optional<RowShift> Find(const ShiftCase& c, int floorPercent = -1) {
     costs.keepAtLeast = [&, floorPercent](int row) { return costs.keep(row) * static_cast<std::size_t>(floorPercent) / 100; };
   }
   costs.fresh = [&](int row) { return wanted(row) == '.' ? std::size_t{4} : c.rowCost; };
+  if (ceilingPercent >= 0) {
+    costs.freshAtMost = [&, ceilingPercent](int row) {
+      return costs.fresh(row) * static_cast<std::size_t>(ceilingPercent) / 100;
+    };
+  }
   costs.shift = [](const RowShift&) { return std::size_t{20}; };
   for (int row = 1; row <= kRows; ++row) {
     costs.dirty[static_cast<std::size_t>(row)] = wanted(row) != shown(row);
@@ -65,12 +72,16 @@ TEST(RowShift, FindsTheRowsARedrawMerelyMoved) {
       {"earlier output cannot be scrolled away", "#BCDEFGHIJKLMNOPQRSTUVWXY", "BCDEFGHIJKLMNOPQRSTUVWXYz", 80,
        RowShift{2, 25, 1}},
   };
-  // Floors under the keep costs only spare pricing: whatever they are, as
-  // long as they are floors, the same shift is found.
-  for (const int floorPercent : {-1, 0, 50, 100}) {
+  // Floors under the keep costs and ceilings over the fresh ones only spare
+  // pricing: whatever they are, as long as they are floors and ceilings, the
+  // same shift is found.
+  for (const auto& [floorPercent, ceilingPercent] :
+       std::vector<std::pair<int, int>>{{-1, -1}, {0, -1}, {50, -1}, {100, -1}, {100, 100}, {100, 150}, {50, 100},
+                                        {0, 300}, {-1, 100}}) {
     for (const ShiftCase& c : cases) {
-      const std::optional<RowShift> found = Find(c, floorPercent);
-      const std::string name = c.name + ", floors at " + std::to_string(floorPercent) + " %";
+      const std::optional<RowShift> found = Find(c, floorPercent, ceilingPercent);
+      const std::string name = c.name + ", floors at " + std::to_string(floorPercent) + " %, ceilings at " +
+                               std::to_string(ceilingPercent) + " %";
       EXPECT_EQ(found.has_value(), c.expected.has_value()) << name;
       if (found && c.expected) {
         EXPECT_EQ(*found, *c.expected) << name << ": found rows " << found->top << "-" << found->bottom << " by "
