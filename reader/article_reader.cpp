@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "console/byte_words.h"
 #include "file_errors.h"
 #include "run_time_failure.h"
 #include "text_memory.h"
@@ -21,6 +22,7 @@ constexpr int kEndOfArticle = 26;
 constexpr bool NeedsDecision(unsigned char byte) {
   return byte == 0 || byte == kLineFeed || byte == kCarriageReturn || byte == kEndOfArticle;
 }
+static_assert(kLineFeed < 32 && kCarriageReturn < 32 && kEndOfArticle < 32);
 
 // The platform says "no such file" for a missing file and a missing directory
 // alike; a name whose directory is not there is "Path not found".
@@ -108,6 +110,8 @@ void ArticleReader::NextLine(std::string& line) {
     const unsigned char* run = block_.data() + blockIndex_;
     const unsigned char* runEnd = run;
     const unsigned char* blockEnd = block_.data() + blockLength_;
+    // A word at a time while no byte is below 32, where all four lie.
+    while (blockEnd - runEnd >= 8 && !console::AnyOfEightBelow32(runEnd)) runEnd += 8;
     while (runEnd != blockEnd && !NeedsDecision(*runEnd)) ++runEnd;
     if (runEnd != run) {
       const auto length = static_cast<std::size_t>(runEnd - run);

@@ -1,9 +1,11 @@
 #include "console/model/screen_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
+#include "console/byte_words.h"
 #include "console/key_codes.h"
 
 // Writing is deferred-wrap: a glyph written into column 80 leaves the cursor
@@ -34,15 +36,6 @@ static_assert([] {
   return true;
 }());
 
-// Whether any of the eight bytes at `bytes` is below 32 (a word-wide test:
-// a byte below 32 borrows into its top bit when 32 is taken from it).
-bool AnyBelow32(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  constexpr std::uint64_t kEach32 = 0x2020202020202020ull;
-  constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
-  return ((word - kEach32) & ~word & kTopBits) != 0;
-}
 }  // namespace
 
 ScreenModel::ScreenModel() {
@@ -189,7 +182,7 @@ std::size_t ScreenModel::PutGlyphs(std::string_view text) {
     std::size_t count = 0;
     // Eight at a time while none of them lies below 32, where every control
     // does: text is mostly such runs.
-    for (; count + 8 <= limit && !AnyBelow32(glyphs + count); count += 8) {
+    for (; count + 8 <= limit && !AnyOfEightBelow32(glyphs + count); count += 8) {
       std::array<std::uint8_t, 8> codes;  // a copy, which no cell store can alias
       std::memcpy(codes.data(), glyphs + count, codes.size());
       for (std::size_t i = 0; i < codes.size(); ++i) cell[count + i] = ScreenCell{codes[i], attribute};

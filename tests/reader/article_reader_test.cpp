@@ -114,6 +114,39 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, std::string(510, 'x')}, {512, "y"}}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
+// Runs of ordinary bytes go by several at a time: a byte that ends or
+// breaks one is seen wherever in the run it falls, and blanks, 127 and the
+// bytes of 128 and above are ordinary.
+TEST(ArticleReader, ALineEndOrNulIsSeenWhereverItFallsInARun) {
+  const std::string ordinary = " \x7f\x80\xff\xdb x!";
+  auto run = [&](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += ordinary[i % ordinary.size()];
+    return text;
+  };
+  for (std::size_t offset = 0; offset <= 17; ++offset) {
+    const std::string before = run(offset);
+    const std::string after = run(20);
+    const auto next = static_cast<std::int32_t>(offset);
+    const struct {
+      const char* what;
+      std::string bytes;
+      std::vector<Line> lines;
+    } cases[] = {
+        {"CR LF", before + "\r\n" + after, {{1, before}, {next + 3, after}}},
+        {"NUL", before + "\0"s + after + "\r\nz", {{1, before + after}, {next + 24, "z"}}},
+        {"lone LF", before + "\n" + after + "\r", {{1, before + "\n" + after}}},
+        {"26", before + "\x1a" + after, offset == 0 ? std::vector<Line>{} : std::vector<Line>{{1, before}}},
+    };
+    for (const auto& c : cases) {
+      ScratchFolder folder{"viewer-test"};
+      ArticleReader article;
+      article.OpenArticle(folder.Write("article", c.bytes));
+      EXPECT_EQ(ReadAll(article), c.lines) << c.what << " after " << offset << " ordinary bytes";
+    }
+  }
+}
+
 TEST(ArticleReader, RepositionReadsFromTheGivenByte) {
   ScratchFolder folder{"viewer-test"};
   ArticleReader article;
