@@ -31,20 +31,16 @@ std::uint64_t RowFingerprint(std::span<const ScreenCell, kColumns> cells) {
   return hash ^ (hash >> 29);
 }
 
-ShadowScreen::ShadowScreen(bool earlierOutput) { holds_.fill(earlierOutput ? Holds::Earlier : Holds::Unknown); }
-
-bool ShadowScreen::RowKnown(int row) const {
-  static constexpr auto kKnownRow = [] {
-    std::array<Holds, kColumns> holds{};
-    holds.fill(Holds::Known);
-    return holds;
-  }();
-  return std::memcmp(&holds_[static_cast<std::size_t>(RowStart(row))], kKnownRow.data(), sizeof kKnownRow) == 0;
+ShadowScreen::ShadowScreen(bool earlierOutput) {
+  holds_.fill(earlierOutput ? Holds::Earlier : Holds::Unknown);
+  for (int row = 1; row <= kRows; ++row) Summarize(row);
 }
 
-bool ShadowScreen::RowHasEarlierOutput(int row) const {
+void ShadowScreen::Summarize(int row) {
   const auto first = holds_.begin() + RowStart(row);
-  return std::any_of(first, first + kColumns, [](Holds holds) { return holds == Holds::Earlier; });
+  RowSummary& summary = summaries_[static_cast<std::size_t>(row)];
+  summary.allKnown = std::all_of(first, first + kColumns, [](Holds holds) { return holds == Holds::Known; });
+  summary.anyEarlier = std::any_of(first, first + kColumns, [](Holds holds) { return holds == Holds::Earlier; });
 }
 
 bool ShadowScreen::RowShows(const ScreenModel& model, int row) const {
@@ -61,11 +57,15 @@ std::uint64_t ShadowScreen::Fingerprint(int row) {
 void ShadowScreen::ForgetAll() {
   holds_.fill(Holds::Unknown);
   fingerprints_.fill(std::nullopt);
+  summaries_.fill(RowSummary{});
 }
 
 void ShadowScreen::ForgetRows(int top, int bottom) {
   std::fill(holds_.begin() + RowStart(top), holds_.begin() + RowStart(bottom + 1), Holds::Unknown);
-  for (int row = top; row <= bottom; ++row) fingerprints_[static_cast<std::size_t>(row)].reset();
+  for (int row = top; row <= bottom; ++row) {
+    fingerprints_[static_cast<std::size_t>(row)].reset();
+    summaries_[static_cast<std::size_t>(row)] = RowSummary{};
+  }
 }
 
 void ShadowScreen::Settle(const ScreenModel& model, int row) {
@@ -77,6 +77,7 @@ void ShadowScreen::Settle(const ScreenModel& model, int row) {
     shown_[i] = model.Cells()[i];
   }
   fingerprints_[static_cast<std::size_t>(row)].reset();
+  Summarize(row);
 }
 
 void ShadowScreen::Scroll(int top, int bottom, int lines, std::optional<ScreenCell> incoming) {
@@ -84,16 +85,20 @@ void ShadowScreen::Scroll(int top, int bottom, int lines, std::optional<ScreenCe
     const auto to = RowStart(row);
     const int from = row + lines;
     std::optional<std::uint64_t>& fingerprint = fingerprints_[static_cast<std::size_t>(row)];
+    RowSummary& summary = summaries_[static_cast<std::size_t>(row)];
     if (from >= top && from <= bottom) {
       fingerprint = fingerprints_[static_cast<std::size_t>(from)];
+      summary = summaries_[static_cast<std::size_t>(from)];
       std::copy_n(holds_.begin() + RowStart(from), kColumns, holds_.begin() + to);
       std::copy_n(shown_.begin() + RowStart(from), kColumns, shown_.begin() + to);
     } else if (incoming) {
       fingerprint.reset();
+      summary = RowSummary{true, false};
       std::fill_n(holds_.begin() + to, kColumns, Holds::Known);
       std::fill_n(shown_.begin() + to, kColumns, *incoming);
     } else {
       fingerprint.reset();
+      summary = RowSummary{};
       std::fill_n(holds_.begin() + to, kColumns, Holds::Unknown);
     }
   };

@@ -40,8 +40,8 @@ class ShadowScreen {
     return std::span<const ScreenCell, kColumns>(&shown_[static_cast<std::size_t>(CellIndex(row, 1))], kColumns);
   }
   // Every cell of the row known.
-  bool RowKnown(int row) const;
-  bool RowHasEarlierOutput(int row) const;
+  bool RowKnown(int row) const { return summaries_[static_cast<std::size_t>(row)].allKnown; }
+  bool RowHasEarlierOutput(int row) const { return summaries_[static_cast<std::size_t>(row)].anyEarlier; }
   // The row is known and shows the model's cells.
   bool RowShows(const ScreenModel& model, int row) const;
   // Whether the terminal must be given the model's cell at `index`: unknown,
@@ -65,9 +65,18 @@ class ShadowScreen {
   void Scroll(int top, int bottom, int lines, std::optional<ScreenCell> incoming);
 
  private:
+  // What a row's cells hold, in short: asked for several times a flush.
+  struct RowSummary {
+    bool allKnown = false;
+    bool anyEarlier = false;
+  };
+  // Works out the row's summary from its cells.
+  void Summarize(int row);
+
   std::array<Holds, kCellCount> holds_{};
   std::array<ScreenCell, kCellCount> shown_{};
   std::array<std::optional<std::uint64_t>, kRows + 1> fingerprints_{};  // rows 1-25
+  std::array<RowSummary, kRows + 1> summaries_{};                      // rows 1-25
 };
 
 }  // namespace console

@@ -24,18 +24,25 @@ ScreenModel LetterRows() {
 
 // Each row of the shadow written as one letter: its cells' character when
 // all are known and the same, '?' when unknown, '#' for earlier output,
-// '*' for a mixture.
+// '*' for a mixture. What the shadow says of whole rows is checked against
+// their cells on the way.
 std::string Rows(const ShadowScreen& shadow) {
   std::string rows;
   for (int row = 1; row <= kRows; ++row) {
     const int first = CellIndex(row, 1);
     char letter = 0;
+    bool allKnown = true;
+    bool anyEarlier = false;
     for (int index = first; index < first + kColumns; ++index) {
       char here = '?';
       if (shadow.HoldsAt(index) == Holds::Earlier) here = '#';
       if (shadow.HoldsAt(index) == Holds::Known) here = static_cast<char>(shadow.ShownAt(index).character);
       letter = letter == 0 || letter == here ? here : '*';
+      allKnown = allKnown && shadow.HoldsAt(index) == Holds::Known;
+      anyEarlier = anyEarlier || shadow.HoldsAt(index) == Holds::Earlier;
     }
+    EXPECT_EQ(shadow.RowKnown(row), allKnown) << "row " << row;
+    EXPECT_EQ(shadow.RowHasEarlierOutput(row), anyEarlier) << "row " << row;
     rows.push_back(letter);
   }
   return rows;
