@@ -144,14 +144,14 @@ std::size_t PaintCostAtMost(const RowToPaint& row, const TerminalEncoder& encode
   ByteSink colourChanges;
   std::size_t movesAndGlyphs = 0;
   int cursor = encoder.CursorRow() == row.row ? encoder.CursorColumn() : 0;
+  ByteSink longestMove;  // no absolute move on the row is longer than to its last column
+  TerminalEncoder::CursorTo(row.row, kColumns, longestMove);
   for (int column = 1; column <= kColumns; ++column) {
     const auto c = static_cast<std::size_t>(column - 1);
     if (row.states[c] != CellState::Paint) continue;
     const ScreenCell cell = row.cells[c];
     if (cursor != column) {
-      ByteSink move;
-      TerminalEncoder::CursorTo(row.row, column, move);
-      std::size_t way = move.Count();
+      std::size_t way = longestMove.Count();
       // Writing the cells in between again, when they are in the colours
       // in force, is a way the painter weighs too.
       bool rewritable = cursor != 0 && cursor < column && colours.Attribute() == cell.attribute;
@@ -164,7 +164,7 @@ std::size_t PaintCostAtMost(const RowToPaint& row, const TerminalEncoder& encode
       if (rewritable) way = std::min(way, rewrite);
       movesAndGlyphs += way;
     }
-    colours.SetAttribute(cell.attribute, colourChanges);
+    if (colours.Attribute() != cell.attribute) colours.SetAttribute(cell.attribute, colourChanges);
     movesAndGlyphs += encoder.GlyphLength(cell.character);
     cursor = column < kColumns ? column + 1 : 0;
   }

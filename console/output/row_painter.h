@@ -42,10 +42,11 @@ std::size_t PaintCost(const RowToPaint& row, const TerminalEncoder& encoder);
 std::size_t PaintCostAtLeast(const RowToPaint& row, const TerminalEncoder& encoder);
 
 // A ceiling over PaintCost from the encoder as it is: every cell that needs
-// paint reached by an absolute move, or by writing again the cells in
-// between when they are in its colours, whichever is shorter, then its
-// colours and its glyph. The painter takes another way (a shorter move, an
-// erase) only where that is shorter still. Far cheaper than PaintCost too.
+// paint reached by the longest absolute move on the row, or by writing
+// again the cells in between when they are in its colours, whichever is
+// shorter, then its colours and its glyph. The painter takes another way (a
+// shorter move, an erase) only where that is shorter still. Far cheaper
+// than PaintCost too.
 std::size_t PaintCostAtMost(const RowToPaint& row, const TerminalEncoder& encoder);
 
 }  // namespace console

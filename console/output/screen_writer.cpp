@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "console/output/row_painter.h"
 #include "console/output/row_shift.h"
@@ -27,6 +28,14 @@ std::span<const ScreenCell, kColumns> ModelRow(const ScreenModel& model, int row
 // The row as the painter sees it over what the shadow holds.
 RowToPaint RowOverShadow(const ScreenModel& model, const ShadowScreen& shadow, int row) {
   RowToPaint paint{row, ModelRow(model, row), {}};
+  if (shadow.RowKnown(row)) {
+    // No earlier output and nothing unknown: only the cells decide.
+    const std::span<const ScreenCell, kColumns> shown = shadow.ShownRow(row);
+    for (std::size_t column = 0; column < kColumns; ++column) {
+      paint.states[column] = paint.cells[column] == shown[column] ? CellState::Same : CellState::Paint;
+    }
+    return paint;
+  }
   const int first = CellIndex(row, 1);
   for (int column = 0; column < kColumns; ++column) {
     const int index = first + column;
@@ -152,15 +161,23 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, ByteSink& out) {
     }
     if (!anyDirty) return;
     // Only shifts that bring a row needing paint from where the terminal
-    // already shows it can gain anything worth a scroll.
+    // already shows it can gain anything worth a scroll. The known rows in
+    // the order of their fingerprints: each row needing paint finds where
+    // it is shown in a few steps.
+    std::array<std::pair<std::uint64_t, int>, kRows> byPrint{};
+    std::size_t printed = 0;
+    for (int row = 1; row <= kRows; ++row) {
+      if (const auto& print = shown[static_cast<std::size_t>(row)]) byPrint[printed++] = {*print, row};
+    }
+    const auto printsEnd = byPrint.begin() + static_cast<std::ptrdiff_t>(printed);
+    std::sort(byPrint.begin(), printsEnd);
     std::array<bool, 2 * kRows + 1> possible{};  // by shift + kRows
     for (int row = 1; row <= kRows; ++row) {
       if (!costs.dirty[static_cast<std::size_t>(row)]) continue;
       const std::uint64_t print = wanted(row);
-      for (int from = 1; from <= kRows; ++from) {
-        if (from != row && shown[static_cast<std::size_t>(from)] == print) {
-          possible[static_cast<std::size_t>(from - row + kRows)] = true;
-        }
+      auto at = std::lower_bound(byPrint.begin(), printsEnd, std::pair{print, 0});
+      for (; at != printsEnd && at->first == print; ++at) {
+        if (at->second != row) possible[static_cast<std::size_t>(at->second - row + kRows)] = true;
       }
     }
     std::array<int, 2 * kRows> shifts{};

@@ -85,6 +85,12 @@ TEST(ScreenWriter, RandomOperationsRenderedIntoAnEmulatorShowTheModel) {
     for (int step = 0; step < 3000; ++step) {
       RandomOperation(model, random);
       if (step % 3 != 0) continue;  // several operations between flushes, as programs do
+      if (step % 250 == 0) {
+        // Someone else had the terminal meanwhile (a stop, a resize): the
+        // writer is told it knows nothing.
+        emulator.Feed("\x1b[m\x1b[2J\x1b[Hthe shell was here");
+        writer.Invalidate();
+      }
       Flush(writer, model, emulator);
       const std::string difference = Difference(model, emulator);
       ASSERT_EQ(difference, "") << rows << "x" << columns << " terminal, step " << step;
