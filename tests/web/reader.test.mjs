@@ -222,7 +222,8 @@ describe('the reader in the browser', () => {
     assert.equal(status.exitCode, 0);
     assert.ok(status.restart);
     assert.equal(status.download, null);
-    await session.page.click('#status-line button');
+    // Starting again reloads the page: its old screen must not be asked for while it goes.
+    await Promise.all([session.page.waitForNavigation({ waitUntil: 'load' }), session.page.click('#status-line button')]);
     await session.waitFor((s) => s !== null && s.waiting && modelRowText(s.model, 13).includes('Get Connected'),
                           'the connect screen of a fresh start');
     await session.close();
