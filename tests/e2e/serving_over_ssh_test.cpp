@@ -159,7 +159,8 @@ TEST_F(ServedOverSsh, TheReaderRunsFromConnectScreenToExitInTheCallersLocaleOrEl
     auto session = Connect(kReaderPort, locale.clientOptions, {}, locale.clientEnvironment);
     ASSERT_TRUE(ConnectScreenShown(*session)) << session->Screen().Dump();
     // The box's corner arrives as its glyph, not as a byte of code page 437.
-    EXPECT_TRUE(session->Screen().RowContains(16, "└───")) << session->Screen().RowText(16);
+    // Waited for: SSH may carry the screen in more than one packet.
+    EXPECT_TRUE(session->WaitForRow(16, "└───", kWait)) << session->Screen().RowText(16);
     const pid_t reader = FindReader();
     ASSERT_NE(reader, 0) << "no reader among the session's processes";
     EXPECT_EQ(harness::ProcessEnvironmentValue(reader, locale.variable), locale.value);
@@ -173,7 +174,7 @@ TEST_F(ServedOverSsh, TheReaderRunsFromConnectScreenToExitInTheCallersLocaleOrEl
     ASSERT_TRUE(session->WaitForRow(1, "article one, line 1 ", kWait)) << session->Screen().Dump();
     session->Type(harness::keys::Down);
     ASSERT_TRUE(session->WaitForRow(1, "article one, line 2 ", kWait)) << session->Screen().Dump();
-    EXPECT_TRUE(session->Screen().RowContains(21, "article one, line 22")) << session->Screen().RowText(21);
+    EXPECT_TRUE(session->WaitForRow(21, "article one, line 22", kWait)) << session->Screen().RowText(21);
     session->Type(harness::keys::Esc);
     ASSERT_TRUE(session->WaitForRow(19, "Exit To DOS", kWait)) << session->Screen().Dump();
     session->Type("E");

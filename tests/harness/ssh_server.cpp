@@ -205,6 +205,10 @@ void SshServer::WriteConfig(const SshServerOptions& options) {
          << "AcceptEnv LANG LC_*\n"
          << "X11Forwarding yes\n"
          << "Subsystem sftp internal-sftp\n"
+         // The tester's own ~/.bashrc is not under test, and may print (pyenv's
+         // does when logins start at once): bash reads it for a command sshd
+         // runs only while SHLVL says it is the first shell.
+         << "SetEnv SHLVL=1\n"
          << options.globalLines << "\n";
 }
 
