@@ -137,26 +137,104 @@ void ScreenWriter::Scroll(int top, int bottom, int lines, ByteSink& out) {
   shadow_.Scroll(top, bottom, lines, incoming);
 }
 
+namespace {
+
+// What one search for shifted rows works out, each thing at most once and
+// only where asked: fingerprints of the model's rows and of the known rows
+// shown, and paint costs. A row's entry is valid where its bit is set; the
+// rest is left unwritten, so that the search touches few cache lines (on a
+// busy server every line of a key's work comes from memory).
+class ShiftSearch {
+ public:
+  ShiftSearch(const ScreenModel& model, const ShadowScreen& shadow, const TerminalEncoder& encoder)
+      : model_(model), shadow_(shadow), encoder_(encoder) {}
+
+  // After a scroll the shadow's rows and the encoder's state have moved: only
+  // the model's fingerprints still hold.
+  void NextPass() {
+    incoming_ = encoder_.ErasedCell();
+    shownDone_ = keepDone_ = freshDone_ = 0;
+  }
+
+  std::uint64_t Wanted(int row) {
+    const auto r = static_cast<std::size_t>(row);
+    if (!Has(wantedDone_, row)) {
+      wanted_[r] = RowFingerprint(ModelRow(model_, row));
+      wantedDone_ |= Bit(row);
+    }
+    return wanted_[r];
+  }
+  void SetShown(int row, std::uint64_t print) {
+    shown_[static_cast<std::size_t>(row)] = print;
+    shownDone_ |= Bit(row);
+  }
+  bool IsShown(int row) const { return Has(shownDone_, row); }
+  std::uint64_t Shown(int row) const { return shown_[static_cast<std::size_t>(row)]; }
+
+  // The model's row equals what the terminal shows in row `from`.
+  bool Same(int row, int from) {
+    return IsShown(from) && Shown(from) == Wanted(row) &&
+           std::memcmp(ModelRow(model_, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
+  }
+  std::size_t Keep(int row) {
+    const auto r = static_cast<std::size_t>(row);
+    if (!Has(keepDone_, row)) {
+      keep_[r] = CostFromAbove(RowOverShadow(model_, shadow_, row), encoder_);
+      keepDone_ |= Bit(row);
+    }
+    return keep_[r];
+  }
+  std::size_t KeepAtLeast(int row) const { return PaintCostAtLeast(RowOverShadow(model_, shadow_, row), encoder_); }
+  std::size_t Fresh(int row) {
+    const auto r = static_cast<std::size_t>(row);
+    if (!Has(freshDone_, row)) {
+      fresh_[r] = CostFromAbove(RowOverBlank(model_, row, incoming_), encoder_);
+      freshDone_ |= Bit(row);
+    }
+    return fresh_[r];
+  }
+  std::size_t FreshAtMost(int row) const {
+    const RowToPaint paint = RowOverBlank(model_, row, incoming_);
+    return PaintCostAtMost(paint, EnteringFromAbove(paint, encoder_));
+  }
+  std::size_t ScrollCost(const RowShift& s) const { return encoder_.ScrollCost(s.top, s.bottom, s.lines); }
+
+ private:
+  static_assert(kRows < 32, "a row is a bit of a word");
+  static std::uint32_t Bit(int row) { return std::uint32_t{1} << row; }
+  static bool Has(std::uint32_t done, int row) { return (done & Bit(row)) != 0; }
+
+  const ScreenModel& model_;
+  const ShadowScreen& shadow_;
+  const TerminalEncoder& encoder_;
+  std::optional<ScreenCell> incoming_;
+  std::uint32_t wantedDone_ = 0;
+  std::uint32_t shownDone_ = 0;
+  std::uint32_t keepDone_ = 0;
+  std::uint32_t freshDone_ = 0;
+  std::array<std::uint64_t, kRows + 1> wanted_;
+  std::array<std::uint64_t, kRows + 1> shown_;
+  std::array<std::size_t, kRows + 1> keep_;
+  std::array<std::size_t, kRows + 1> fresh_;
+};
+
+}  // namespace
+
 void ScreenWriter::ShiftRows(const ScreenModel& model, ByteSink& out) {
-  std::array<std::optional<std::uint64_t>, kRows + 1> wantedPrints{};  // worked out once, where asked
-  auto wanted = [&](int row) {
-    std::optional<std::uint64_t>& print = wantedPrints[static_cast<std::size_t>(row)];
-    if (!print) print = RowFingerprint(ModelRow(model, row));
-    return *print;
-  };
+  ShiftSearch search(model, shadow_, encoder_);
   for (int pass = 0; pass < 2; ++pass) {
     // Cheap checks first: which rows need paint, and whether any of them is
     // shown elsewhere at all; only then what painting would cost.
+    search.NextPass();
     RowCosts costs;
-    std::array<std::optional<std::uint64_t>, kRows + 1> shown{};  // fingerprints of the known rows
     bool anyDirty = false;
     for (int row = 1; row <= kRows; ++row) {
       const auto r = static_cast<std::size_t>(row);
-      if (shadow_.RowKnown(row)) shown[r] = shadow_.Fingerprint(row);
+      if (shadow_.RowKnown(row)) search.SetShown(row, shadow_.Fingerprint(row));
       costs.dirty[r] = !shadow_.RowShows(model, row);
       // A row still holding earlier output stays out of it: that output
       // could not be painted back.
-      costs.movable[r] = shown[r] || !shadow_.RowHasEarlierOutput(row);
+      costs.movable[r] = search.IsShown(row) || !shadow_.RowHasEarlierOutput(row);
       anyDirty = anyDirty || costs.dirty[r];
     }
     if (!anyDirty) return;
@@ -164,53 +242,45 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, ByteSink& out) {
     // already shows it can gain anything worth a scroll. The known rows in
     // the order of their fingerprints: each row needing paint finds where
     // it is shown in a few steps.
-    std::array<std::pair<std::uint64_t, int>, kRows> byPrint{};
+    struct ShownRow {
+      std::uint64_t print;
+      int row;
+    };
+    std::array<ShownRow, kRows> byPrint;
     std::size_t printed = 0;
     for (int row = 1; row <= kRows; ++row) {
-      if (const auto& print = shown[static_cast<std::size_t>(row)]) byPrint[printed++] = {*print, row};
+      if (search.IsShown(row)) byPrint[printed++] = {search.Shown(row), row};
     }
     const auto printsEnd = byPrint.begin() + static_cast<std::ptrdiff_t>(printed);
-    std::sort(byPrint.begin(), printsEnd);
-    std::array<bool, 2 * kRows + 1> possible{};  // by shift + kRows
+    std::sort(byPrint.begin(), printsEnd, [](ShownRow a, ShownRow b) { return a.print < b.print; });
+    static_assert(2 * kRows < 64, "a shift is a bit of a word");
+    std::uint64_t possible = 0;  // bit shift + kRows
     for (int row = 1; row <= kRows; ++row) {
       if (!costs.dirty[static_cast<std::size_t>(row)]) continue;
-      const std::uint64_t print = wanted(row);
-      auto at = std::lower_bound(byPrint.begin(), printsEnd, std::pair{print, 0});
-      for (; at != printsEnd && at->first == print; ++at) {
-        if (at->second != row) possible[static_cast<std::size_t>(at->second - row + kRows)] = true;
+      const std::uint64_t print = search.Wanted(row);
+      auto at = std::lower_bound(byPrint.begin(), printsEnd, print,
+                                 [](ShownRow shown, std::uint64_t value) { return shown.print < value; });
+      for (; at != printsEnd && at->print == print; ++at) {
+        if (at->row != row) possible |= std::uint64_t{1} << (at->row - row + kRows);
       }
     }
-    std::array<int, 2 * kRows> shifts{};
+    std::array<int, 2 * kRows> shifts;
     std::size_t shiftCount = 0;
     for (int d = -(kRows - 1); d <= kRows - 1; ++d) {
-      if (possible[static_cast<std::size_t>(d + kRows)]) shifts[shiftCount++] = d;
+      if ((possible >> (d + kRows) & 1) != 0) shifts[shiftCount++] = d;
     }
     if (shiftCount == 0) return;
 
-    std::array<std::optional<std::size_t>, kRows + 1> keep{};
-    std::array<std::optional<std::size_t>, kRows + 1> fresh{};
-    const std::optional<ScreenCell> incoming = encoder_.ErasedCell();
-    costs.keep = [&](int row) {
-      std::optional<std::size_t>& cost = keep[static_cast<std::size_t>(row)];
-      if (!cost) cost = CostFromAbove(RowOverShadow(model, shadow_, row), encoder_);
-      return *cost;
-    };
-    costs.keepAtLeast = [&](int row) { return PaintCostAtLeast(RowOverShadow(model, shadow_, row), encoder_); };
-    costs.fresh = [&](int row) {
-      std::optional<std::size_t>& cost = fresh[static_cast<std::size_t>(row)];
-      if (!cost) cost = CostFromAbove(RowOverBlank(model, row, incoming), encoder_);
-      return *cost;
-    };
-    costs.freshAtMost = [&](int row) {
-      const RowToPaint paint = RowOverBlank(model, row, incoming);
-      return PaintCostAtMost(paint, EnteringFromAbove(paint, encoder_));
-    };
-    costs.shift = [&](const RowShift& s) { return encoder_.ScrollCost(s.top, s.bottom, s.lines); };
-    auto same = [&](int row, int from) {
-      return shown[static_cast<std::size_t>(from)] == wanted(row) &&
-             std::memcmp(ModelRow(model, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
-    };
-    const std::optional<RowShift> shift = FindRowShift(same, costs, std::span<const int>(shifts.data(), shiftCount));
+    // Each closure holds one pointer, so none needs memory of its own.
+    ShiftSearch* const s = &search;
+    costs.keep = [s](int row) { return s->Keep(row); };
+    costs.keepAtLeast = [s](int row) { return s->KeepAtLeast(row); };
+    costs.fresh = [s](int row) { return s->Fresh(row); };
+    costs.freshAtMost = [s](int row) { return s->FreshAtMost(row); };
+    costs.shift = [s](const RowShift& shift) { return s->ScrollCost(shift); };
+    const std::optional<RowShift> shift =
+        FindRowShift([s](int row, int from) { return s->Same(row, from); }, costs,
+                     std::span<const int>(shifts.data(), shiftCount));
     if (!shift) return;
     Scroll(shift->top, shift->bottom, shift->lines, out);
   }

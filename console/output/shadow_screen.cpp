@@ -77,13 +77,20 @@ void ShadowScreen::ForgetRows(int top, int bottom) {
 
 void ShadowScreen::Settle(const ScreenModel& model, int row) {
   const int first = CellIndex(row, 1);
+  const auto r = static_cast<std::size_t>(row);
+  fingerprints_[r].reset();
+  if (!RowHasEarlierOutput(row)) {
+    // Every cell becomes known.
+    std::copy_n(&model.Cells()[static_cast<std::size_t>(first)], kColumns, &shown_[static_cast<std::size_t>(first)]);
+    summaries_[r] = RowSummary{true, false};
+    return;
+  }
   for (int index = first; index < first + kColumns; ++index) {
     const auto i = static_cast<std::size_t>(index);
     if (holds_[i] == Holds::Earlier && model.Untouched(index)) continue;
     holds_[i] = Holds::Known;
     shown_[i] = model.Cells()[i];
   }
-  fingerprints_[static_cast<std::size_t>(row)].reset();
   Summarize(row);
 }
 
@@ -96,12 +103,11 @@ void ShadowScreen::Scroll(int top, int bottom, int lines, std::optional<ScreenCe
     if (from >= top && from <= bottom) {
       fingerprint = fingerprints_[static_cast<std::size_t>(from)];
       summary = summaries_[static_cast<std::size_t>(from)];
-      std::copy_n(holds_.begin() + RowStart(from), kColumns, holds_.begin() + to);
+      if (!summary.allKnown) std::copy_n(holds_.begin() + RowStart(from), kColumns, holds_.begin() + to);
       std::copy_n(shown_.begin() + RowStart(from), kColumns, shown_.begin() + to);
     } else if (incoming) {
       fingerprint.reset();
       summary = RowSummary{true, false};
-      std::fill_n(holds_.begin() + to, kColumns, Holds::Known);
       std::fill_n(shown_.begin() + to, kColumns, *incoming);
     } else {
       fingerprint.reset();

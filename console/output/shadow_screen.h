@@ -34,7 +34,9 @@ class ShadowScreen {
   // Every cell the user's earlier output (`earlierOutput`), or unknown.
   explicit ShadowScreen(bool earlierOutput);
 
-  Holds HoldsAt(int index) const { return holds_[static_cast<std::size_t>(index)]; }
+  Holds HoldsAt(int index) const {
+    return RowKnown(index / kColumns + 1) ? Holds::Known : holds_[static_cast<std::size_t>(index)];
+  }
   const ScreenCell& ShownAt(int index) const { return shown_[static_cast<std::size_t>(index)]; }
   std::span<const ScreenCell, kColumns> ShownRow(int row) const {
     return std::span<const ScreenCell, kColumns>(&shown_[static_cast<std::size_t>(CellIndex(row, 1))], kColumns);
@@ -48,8 +50,9 @@ class ShadowScreen {
   // known but different, or earlier output the model has written over.
   bool NeedsPaint(const ScreenModel& model, int index) const {
     const auto i = static_cast<std::size_t>(index);
-    if (holds_[i] == Holds::Earlier) return !model.Untouched(index);
-    return holds_[i] == Holds::Unknown || !(shown_[i] == model.Cells()[i]);
+    const Holds holds = HoldsAt(index);
+    if (holds == Holds::Earlier) return !model.Untouched(index);
+    return holds == Holds::Unknown || !(shown_[i] == model.Cells()[i]);
   }
   // The fingerprint of a known row's cells.
   std::uint64_t Fingerprint(int row);
@@ -73,6 +76,9 @@ class ShadowScreen {
   // Works out the row's summary from its cells.
   void Summarize(int row);
 
+  // Not kept for a row whose cells are all known (its summary says so): a
+  // scroll or a paint of such a row leaves its cells here as they were. A
+  // change that leaves a row not all known writes all of its cells here.
   std::array<Holds, kCellCount> holds_{};
   std::array<ScreenCell, kCellCount> shown_{};
   std::array<std::optional<std::uint64_t>, kRows + 1> fingerprints_{};  // rows 1-25

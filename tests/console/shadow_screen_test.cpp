@@ -77,6 +77,33 @@ TEST(ShadowScreen, ScrollsMoveRowsAsTheTerminalDoes) {
   }
 }
 
+// Rows with earlier output or unknown cells among known ones: each kind of
+// row must arrive whole wherever a scroll takes it, over every other kind.
+TEST(ShadowScreen, RowsNotAllKnownMoveWithWhatTheyHold) {
+  struct Case {
+    const char* what;
+    int top, bottom, lines;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"whole screen up one", 1, 25, 1, "b#d?fghijklmnopqrstuvwxy "},
+      {"whole screen down one", 1, 25, -1, " ab#d?fghijklmnopqrstuvwx"},
+      {"a window up two", 2, 7, 2, "ad?fg  hijklmnopqrstuvwxy"},
+      {"a window down two", 2, 7, -2, "a  b#d?hijklmnopqrstuvwxy"},
+  };
+  const ScreenModel model = LetterRows();
+  for (const Case& c : cases) {
+    ShadowScreen shadow(true);
+    for (int row = 1; row <= kRows; ++row) {
+      if (row != 3) shadow.Settle(model, row);
+    }
+    shadow.ForgetRows(5, 5);
+    ASSERT_EQ(Rows(shadow), "ab#d?fghijklmnopqrstuvwxy");
+    shadow.Scroll(c.top, c.bottom, c.lines, ScreenCell{32, 0x07});
+    EXPECT_EQ(Rows(shadow), c.expected) << c.what;
+  }
+}
+
 TEST(ShadowScreen, EarlierOutputStaysWhereTheModelLeavesCellsUntouched) {
   ScreenModel model;
   model.MoveCursor(2, 11);
