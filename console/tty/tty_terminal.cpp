@@ -220,9 +220,10 @@ void TtyTerminal::AwaitInput(int milliseconds) {
   if (ready == 0) return;
   if (watched[1].revents & POLLIN) HandleWakeUps();
   if (watched[0].revents & POLLIN) {
-    const ssize_t count = read(fd_, readBuffer_.data(), readBuffer_.size());
+    char bytes[4096];
+    const ssize_t count = read(fd_, bytes, sizeof bytes);
     if (count > 0) {
-      FeedBytes(std::string_view(readBuffer_.data(), static_cast<std::size_t>(count)));
+      FeedBytes(std::string_view(bytes, static_cast<std::size_t>(count)));
       return;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;

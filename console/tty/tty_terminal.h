@@ -38,7 +38,6 @@
 // emulator library does so through its output callback); without an answer
 // opening waits the full kCursorQueryTimeout, then starts at (1, 1) with the
 // whole screen to be painted.
-#include <array>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -126,9 +125,6 @@ class TtyTerminal : public Terminal {
   bool tooSmall_ = false;
   bool closed_ = false;
   bool hungUp_ = false;
-  // What one read takes in. Not on the stack, where it would push the
-  // frames that follow a key down by its size onto lines of their own.
-  std::array<char, 4096> readBuffer_;
 };
 
 struct OpenedTerminal {
