@@ -157,12 +157,7 @@ class ShiftSearch {
   }
 
   std::uint64_t Wanted(int row) {
-    const auto r = static_cast<std::size_t>(row);
-    if (!Has(wantedDone_, row)) {
-      wanted_[r] = RowFingerprint(ModelRow(model_, row));
-      wantedDone_ |= Bit(row);
-    }
-    return wanted_[r];
+    return Remembered(wanted_, wantedDone_, row, [&] { return RowFingerprint(ModelRow(model_, row)); });
   }
   void SetShown(int row, std::uint64_t print) {
     shown_[static_cast<std::size_t>(row)] = print;
@@ -177,21 +172,13 @@ class ShiftSearch {
            std::memcmp(ModelRow(model_, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
   }
   std::size_t Keep(int row) {
-    const auto r = static_cast<std::size_t>(row);
-    if (!Has(keepDone_, row)) {
-      keep_[r] = CostFromAbove(RowOverShadow(model_, shadow_, row), encoder_);
-      keepDone_ |= Bit(row);
-    }
-    return keep_[r];
+    return Remembered(keep_, keepDone_, row,
+                      [&] { return CostFromAbove(RowOverShadow(model_, shadow_, row), encoder_); });
   }
   std::size_t KeepAtLeast(int row) const { return PaintCostAtLeast(RowOverShadow(model_, shadow_, row), encoder_); }
   std::size_t Fresh(int row) {
-    const auto r = static_cast<std::size_t>(row);
-    if (!Has(freshDone_, row)) {
-      fresh_[r] = CostFromAbove(RowOverBlank(model_, row, incoming_), encoder_);
-      freshDone_ |= Bit(row);
-    }
-    return fresh_[r];
+    return Remembered(fresh_, freshDone_, row,
+                      [&] { return CostFromAbove(RowOverBlank(model_, row, incoming_), encoder_); });
   }
   std::size_t FreshAtMost(int row) const {
     const RowToPaint paint = RowOverBlank(model_, row, incoming_);
@@ -203,6 +190,16 @@ class ShiftSearch {
   static_assert(kRows < 32, "a row is a bit of a word");
   static std::uint32_t Bit(int row) { return std::uint32_t{1} << row; }
   static bool Has(std::uint32_t done, int row) { return (done & Bit(row)) != 0; }
+  // The row's entry of `values`, worked out by `compute` the first time.
+  template <typename Value, typename Compute>
+  static Value Remembered(std::array<Value, kRows + 1>& values, std::uint32_t& done, int row, Compute compute) {
+    Value& value = values[static_cast<std::size_t>(row)];
+    if (!Has(done, row)) {
+      value = compute();
+      done |= Bit(row);
+    }
+    return value;
+  }
 
   const ScreenModel& model_;
   const ShadowScreen& shadow_;
