@@ -20,6 +20,7 @@ Console::Console(Terminal& terminal, ConsoleSettings settings, const ScreenModel
   model_.SetStartWindow(settings_.windowTop, settings_.windowBottom);
   model_.ShowCursor(settings_.cursorVisible);
   model_.SetColours(7, 0);
+  if (settings_.pointerInput) terminal_.TakePointerInput(true);
 }
 
 Console::~Console() {
@@ -105,13 +106,19 @@ TerminalInput Console::NextInput(std::chrono::milliseconds timeout) {
   return terminal_.Read(timeout);
 }
 
-std::string Console::PollKey() {
+std::string Console::PollKey() { return PollInput(pointer::kNone).key; }
+
+ConsoleInput Console::PollInput(PointerKinds wanted) {
   for (;;) {
-    const TerminalInput input = NextInput(lastPollEmpty_ ? kIdlePollWait : std::chrono::milliseconds{0});
+    TerminalInput input = NextInput(lastPollEmpty_ ? kIdlePollWait : std::chrono::milliseconds{0});
     switch (input.kind) {
       case TerminalInput::Kind::Key:
         lastPollEmpty_ = false;
-        return input.key;
+        return {std::move(input.key), {}};
+      case TerminalInput::Kind::Pointer:
+        if (!wanted.Has(input.pointer.kind)) continue;  // dropped, as if it never came
+        lastPollEmpty_ = false;
+        return {{}, input.pointer};
       case TerminalInput::Kind::Break:
         continue;  // taken and dropped; look for a key behind it
       case TerminalInput::Kind::None:
@@ -121,10 +128,13 @@ std::string Console::PollKey() {
   }
 }
 
-std::string Console::WaitKeyString() {
+std::string Console::WaitKeyString() { return WaitInput(pointer::kNone).key; }
+
+ConsoleInput Console::WaitInput(PointerKinds wanted) {
   for (;;) {
-    const TerminalInput input = NextInput(Terminal::kForever);
-    if (input.kind == TerminalInput::Kind::Key) return input.key;
+    TerminalInput input = NextInput(Terminal::kForever);
+    if (input.kind == TerminalInput::Kind::Key) return {std::move(input.key), {}};
+    if (input.kind == TerminalInput::Kind::Pointer && wanted.Has(input.pointer.kind)) return {{}, input.pointer};
   }
 }
 

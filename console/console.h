@@ -28,6 +28,14 @@ struct ConsoleSettings {
   int windowBottom = kRows;
   bool cursorVisible = true;
   bool breakCheck = false;
+  bool pointerInput = false;  // ask the terminal for pointer input
+};
+
+// A key string as PollKey returns it ("" for none), or a pointer event.
+struct ConsoleInput {
+  std::string key;
+  std::optional<PointerEvent> pointer;
+  bool Empty() const { return key.empty() && !pointer; }
 };
 
 class Console {
@@ -58,6 +66,10 @@ class Console {
 
   // PollKey until a key string arrives, blocking meanwhile.
   std::string WaitKeyString();
+  // PollKey and WaitKeyString that also return the pointer events of the
+  // kinds `wanted`; other pointer events are dropped.
+  ConsoleInput PollInput(PointerKinds wanted);
+  ConsoleInput WaitInput(PointerKinds wanted);
   // Drops every key already typed.
   void DiscardTypeAhead();
   // Makes the terminal show the model now.

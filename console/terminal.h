@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/model/screen_model.h"
+#include "console/pointer_input.h"
 
 namespace console {
 
@@ -14,9 +15,11 @@ struct TerminalInput {
     Key,    // `key` holds a key string of 1 or 2 bytes
     Break,  // the break key (or an interrupt signal); the terminal set the
             // break request when it arrived, whatever was queued before it
+    Pointer,  // `pointer` holds a press, a release or a wheel step
   };
   Kind kind = Kind::None;
   std::string key;
+  PointerEvent pointer{};
 };
 
 class Terminal {
@@ -40,6 +43,10 @@ class Terminal {
 
   // Drops every key typed ahead.
   virtual void DiscardTypeAhead() = 0;
+
+  // Asks for pointer input (a terminal turns on its mouse reporting). Off
+  // until asked; a terminal without a pointer ignores it.
+  virtual void TakePointerInput(bool on) { (void)on; }
 
   // Restores the terminal as the program found it (modes, colours, cursor
   // shown); the last picture stays. Called once, when the console closes.

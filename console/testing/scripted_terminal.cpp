@@ -24,6 +24,8 @@ void ScriptedTerminal::TypeExtended(int scanCode) {
 
 void ScriptedTerminal::TypeBreak() { Add({TerminalInput::Kind::Break, {}}); }
 
+void ScriptedTerminal::Point(PointerEvent event) { Add({TerminalInput::Kind::Pointer, {}, event}); }
+
 void ScriptedTerminal::InOneRead(const std::function<void()>& typing) {
   inOneRead_ = true;
   oneReadStart_ = script_.size();

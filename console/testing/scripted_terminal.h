@@ -28,6 +28,8 @@ class ScriptedTerminal : public Terminal {
   void TypeCharacters(std::string_view characters);
   void TypeExtended(int scanCode);
   void TypeBreak();
+  // Queues a pointer event.
+  void Point(PointerEvent event);
   // Whatever `typing` types arrives in one read.
   void InOneRead(const std::function<void()>& typing);
 
@@ -36,7 +38,10 @@ class ScriptedTerminal : public Terminal {
   void TakeInArrivedInput() override {}  // scripted input arrives only when read
   void DiscardTypeAhead() override;
   void Close(const ScreenModel& model) override;
+  void TakePointerInput(bool on) override { pointerInput_ = on; }
 
+  // Whether the program asked for pointer input.
+  bool PointerInputTaken() const { return pointerInput_; }
   // What was on view at the last Present, and how often Present was called.
   const ScreenModel& Shown() const { return shown_; }
   int PresentCount() const { return presents_; }
@@ -66,6 +71,7 @@ class ScriptedTerminal : public Terminal {
   int beeps_ = 0;
   int discards_ = 0;
   bool closed_ = false;
+  bool pointerInput_ = false;
 };
 
 }  // namespace console::testing

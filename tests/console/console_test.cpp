@@ -298,5 +298,74 @@ TEST_F(ConsoleTest, RepeatedEmptyPollsWaitInsteadOfSpinning) {
   EXPECT_THROW(console.PollKey(), testing::ScriptExhausted);
 }
 
+// Pointer events reach a routine only in the kinds it asks for; every other
+// one is dropped and the key behind it comes as if it had never been there.
+struct PointerCase {
+  const char* name;
+  PointerKinds wanted;
+  PointerEvent event;
+  bool returned;
+};
+
+TEST_F(ConsoleTest, PointerEventsComeOnlyInTheKindsAsked) {
+  const PointerEvent press{PointerKind::Press, 16, 34};
+  const PointerEvent release{PointerKind::Release, 16, 34};
+  const PointerEvent wheelDown{PointerKind::WheelDown, 5, 1};
+  const PointerEvent wheelLeft{PointerKind::WheelLeft, 5, 1};
+  const PointerCase cases[] = {
+      {"keys only: a press is dropped", pointer::kNone, press, false},
+      {"presses: a press comes", pointer::kPresses, press, true},
+      {"presses: a release is dropped", pointer::kPresses, release, false},
+      {"presses: a wheel step is dropped", pointer::kPresses, wheelDown, false},
+      {"wheel: a step down comes", pointer::kWheel, wheelDown, true},
+      {"wheel: a step left comes", pointer::kWheel, wheelLeft, true},
+      {"wheel: a press is dropped", pointer::kWheel, press, false},
+      {"both: a press comes", pointer::kPresses | pointer::kWheel, press, true},
+  };
+  for (const PointerCase& c : cases) {
+    for (bool waiting : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (waiting ? ", waiting" : ", polling"));
+      ScriptedTerminal keys;
+      Console console(keys, kReaderLike);
+      keys.Point(c.event);
+      keys.TypeCharacters("a");
+      const ConsoleInput first = waiting ? console.WaitInput(c.wanted) : console.PollInput(c.wanted);
+      if (c.returned) {
+        ASSERT_TRUE(first.pointer.has_value());
+        EXPECT_EQ(*first.pointer, c.event);
+        EXPECT_EQ(first.key, "");
+        const ConsoleInput second = waiting ? console.WaitInput(c.wanted) : console.PollInput(c.wanted);
+        EXPECT_EQ(second.key, "a");
+      } else {
+        EXPECT_FALSE(first.pointer.has_value());
+        EXPECT_EQ(first.key, "a");
+      }
+      EXPECT_EQ(keys.KeysLeft(), 0u);
+    }
+  }
+}
+
+TEST_F(ConsoleTest, TheKeyCallsDropPointerEventsAndOnlyAskingTurnsThemOn) {
+  {
+    Console console(terminal, kReaderLike);
+    EXPECT_FALSE(terminal.PointerInputTaken());
+    terminal.Point({PointerKind::Press, 1, 1});
+    terminal.TypeCharacters("a");
+    terminal.Point({PointerKind::WheelUp, 1, 1});
+    terminal.TypeCharacters("b");
+    terminal.Point({PointerKind::Press, 1, 1});
+    terminal.TypeCharacters("c");
+    EXPECT_EQ(console.PollKey(), "a");
+    EXPECT_EQ(console.WaitKeyString(), "b");
+    EXPECT_EQ(console.WaitKey(), 'c');
+    EXPECT_EQ(console.PollKey(), "");
+  }
+  ScriptedTerminal asking;
+  ConsoleSettings settings = kReaderLike;
+  settings.pointerInput = true;
+  Console console(asking, settings);
+  EXPECT_TRUE(asking.PointerInputTaken());
+}
+
 }  // namespace
 }  // namespace console
