@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "console/break_request.h"
 #include "console/program_end.h"
 #include "console/tty/describe_in_child.h"
+#include "console/tty/mouse_modes.h"
 #include "console/tty/signals.h"
 
 namespace console {
@@ -74,12 +76,15 @@ TtyTerminal::TtyTerminal(int fd, TtyMode mode, const TerminalProfile& profile)
       glyphs_(GlyphsFor(profile.characters)),
       form_{&glyphs_, &ColourForm::Of(profile.colours)},
       decoder_(TypedCharactersFor(profile.characters), profile.keys),
-      writer_(std::in_place, ScreenWriter::Start::Unknown, 0, 0, form_) {}
+      writer_(std::in_place, ScreenWriter::Start::Unknown, 0, 0, form_),
+      mouseAllowed_(profile.mouseReporting) {}
 
 TtyTerminal::~TtyTerminal() {
   if (!closed_) {
     // Never closed by a console: give the terminal back as it is.
-    WriteAll(presented_ != nullptr ? writer_->Finish(*presented_) : TerminalEncoder::AutowrapOn());
+    std::string bytes(mouseOn_ ? kMouseReportingOff : std::string_view());
+    bytes += presented_ != nullptr ? writer_->Finish(*presented_) : TerminalEncoder::AutowrapOn();
+    WriteAll(bytes);
     Abandon();
   }
   close(fd_);
@@ -110,7 +115,7 @@ bool TtyTerminal::Start(std::string& error, ScreenModel& start, StartCursor star
     return false;
   }
   closed_ = false;
-  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, TerminalEncoder::Restore(), wakeWrite_);
+  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, RestoreBytes(), wakeWrite_);
 
   if (startCursor == StartCursor::NotNeeded) {
     if (!WriteAll(TerminalEncoder::Begin())) {
@@ -173,6 +178,7 @@ void TtyTerminal::Present(const ScreenModel& model) {
   const bool show = !closed_ && !tooSmall_;
   if (!show) return;
   writer_->Render(model, output_);
+  WithMouseReporting(output_);
   SetGiveBackCursor(model.CursorRow(), std::min(model.CursorColumn(), kColumns));
   if (!WriteAll(output_)) EndOnHangUp();
 }
@@ -189,7 +195,7 @@ TerminalInput TtyTerminal::Read(std::chrono::milliseconds timeout) {
       return input;
     }
     const Clock::time_point now = Clock::now();
-    const Clock::time_point escapeEnds = partialSince_ + kEscapeTimeout;
+    const Clock::time_point escapeEnds = partialSince_ + (decoder_.HoldingReport() ? kReportTimeout : kEscapeTimeout);
     if (decoder_.HoldingPartial() && now >= escapeEnds) {
       std::vector<DecodedInput> decoded;
       decoder_.Expire(decoded);
@@ -248,6 +254,10 @@ void TtyTerminal::FeedBytes(std::string_view bytes) {
       case DecodedInput::Kind::CursorReport:
         cursorReport_ = std::pair{input.row, input.column};
         break;
+      case DecodedInput::Kind::Pointer:
+        // A press on a picture not shown would hit whatever is drawn later.
+        if (pointerTaken_ && mouseOn_ && !tooSmall_) pending_.push_back({TerminalInput::Kind::Pointer, {}, input.pointer});
+        break;
     }
   }
 }
@@ -265,7 +275,9 @@ void TtyTerminal::HandleWakeUps() {
   }
   if (closed_) return;
   if (continued) {
-    // Back from a stop: the shell had the terminal meanwhile.
+    // Back from a stop: the shell had the terminal meanwhile, and the stop
+    // turned the mouse reporting off.
+    mouseOn_ = false;
     EnterRawMode(fd_, mode_);
     WriteAll(TerminalEncoder::Begin());
     writer_->Invalidate();
@@ -289,7 +301,10 @@ void TtyTerminal::HandleResize() {
 
 void TtyTerminal::Repaint() {
   writer_->Invalidate();
-  if (presented_ != nullptr) WriteAll(writer_->Render(*presented_));
+  if (presented_ == nullptr) return;
+  std::string bytes = writer_->Render(*presented_);
+  WithMouseReporting(bytes);
+  WriteAll(bytes);
 }
 
 void TtyTerminal::TakeInArrivedInput() {
@@ -308,7 +323,9 @@ void TtyTerminal::Close(const ScreenModel& model) {
   closed_ = true;
   presented_ = nullptr;
   if (!hungUp_) {
-    std::string bytes = tooSmall_ ? std::string() : writer_->Render(model);
+    std::string bytes(mouseOn_ ? kMouseReportingOff : std::string_view());
+    mouseOn_ = false;
+    if (!tooSmall_) bytes += writer_->Render(model);
     bytes += writer_->Finish(model);
     WriteAll(bytes);
   }
@@ -320,6 +337,39 @@ void TtyTerminal::Abandon() {
   RestoreMode(fd_, mode_);
   if (signalsInstalled_) RemoveSignalHandlers();
   signalsInstalled_ = false;
+}
+
+void TtyTerminal::TakePointerInput(bool on) {
+  if (!mouseAllowed_ || closed_ || on == pointerTaken_) return;
+  pointerTaken_ = on;
+  if (signalsInstalled_) {
+    // The handlers' restore bytes must turn the reporting off before it can
+    // be on. They are put in place with every signal held back meanwhile, so
+    // none finds the terminal without its handler.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    RemoveSignalHandlers();
+    signalsInstalled_ = InstallSignalHandlers(fd_, mode_, RestoreBytes(), wakeWrite_);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  if (!on && mouseOn_) {
+    mouseOn_ = false;
+    if (!WriteAll(kMouseReportingOff)) EndOnHangUp();
+  }
+}
+
+std::string TtyTerminal::RestoreBytes() const {
+  std::string bytes = TerminalEncoder::Restore();
+  if (pointerTaken_) bytes += kMouseReportingOff;
+  return bytes;
+}
+
+void TtyTerminal::WithMouseReporting(std::string& bytes) {
+  if (!pointerTaken_ || mouseOn_) return;
+  bytes.insert(0, kMouseReportingOn);
+  mouseOn_ = true;
 }
 
 bool TtyTerminal::WriteAll(std::string_view bytes) {
