@@ -86,12 +86,14 @@ class ProgramRun {
   std::unique_ptr<PtySession> session_;
 };
 
-// The terminal after the program: modes as before, the cursor shown, and a
+// The terminal after the program: modes as before, the cursor shown, the
+// mouse not reported (a click in the shell would print its report), and a
 // shell's next output in plain colours, wrapping at the right margin.
 void ExpectTerminalGivenBack(ProgramRun& run) {
   PtySession& session = run.Session();
   EXPECT_EQ(session.Modes(), run.ModesBefore());
   EXPECT_TRUE(session.Screen().CursorVisible());
+  EXPECT_FALSE(session.MouseReporting());
   session.FeedEmulator("\r\n" + std::string(85, 'x'));
   const ScreenSnapshot after = session.Screen();
   ASSERT_GE(after.CursorRow(), 2);
@@ -157,6 +159,7 @@ TEST(HardeningEndToEnd, TheReaderEndedBySignalGivesTheTerminalBack) {
     ProgramRun run(KELVO002_PATH, reader.directory);
     OpenFirstArticle(run.Session());
     EXPECT_NE(run.Session().Modes(), run.ModesBefore()) << "raw mode while running";
+    EXPECT_TRUE(run.Session().MouseReporting()) << "the mouse reported while running";
     run.Session().SendSignal(ending.signal);
     ExpectEndedBy(run.Session(), ending);
     ExpectTerminalGivenBack(run);
@@ -297,10 +300,12 @@ TEST(HardeningEndToEnd, AStopGivesTheTerminalBackAndContinuingRepaintsIt) {
   ASSERT_GT(program, 0);
 
   ASSERT_EQ(::kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(session.MouseReporting());
   ASSERT_TRUE(WaitForState(program, 'T')) << "never stopped";
   ASSERT_TRUE(session.WaitForQuiet(50ms, kWait));
   EXPECT_EQ(session.Modes(), run.ModesBefore()) << "the shell gets the terminal as it was";
   EXPECT_TRUE(session.Screen().CursorVisible());
+  EXPECT_FALSE(session.MouseReporting()) << "the shell gets the mouse back";
 
   session.FeedEmulator("\x1b[H\x1b[2J$ fg\r\n");  // the shell had the terminal meanwhile
   ASSERT_EQ(::kill(program, SIGCONT), 0);
@@ -308,7 +313,11 @@ TEST(HardeningEndToEnd, AStopGivesTheTerminalBackAndContinuingRepaintsIt) {
       << session.Screen().Dump();
   EXPECT_FALSE(session.Screen().CursorVisible());
   EXPECT_EQ(session.Modes(), modesWhileRunning);
+  EXPECT_TRUE(session.MouseReporting()) << "the mouse reported again";
 
+  session.Wheel(1, 10, 40);
+  EXPECT_TRUE(session.WaitUntil([&](const ScreenSnapshot& screen) { return screen.Dump() != shown; }, kWait))
+      << "the wheel works again";
   session.Type(harness::keys::Esc);
   ASSERT_TRUE(session.WaitForRow(19, "Exit To DOS", kWait)) << "keys work again:\n" << session.Screen().Dump();
   session.Type("E");  // Exit To DOS
@@ -361,6 +370,7 @@ TEST(HardeningEndToEnd, TheReaderEndsWithinASecondWhenItsTerminalCloses) {
     output.append(bytes, static_cast<std::size_t>(got));
   }
   ASSERT_NE(output.find("Kelvo"), std::string::npos) << "the reader never drew";
+  EXPECT_NE(output.find("\x1b[?1000h"), std::string::npos) << "the mouse reported when the terminal goes";
   std::this_thread::sleep_for(100ms);  // now waiting for a key
 
   ::close(master);
