@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The reader's mouse in a real xterm on its own Xvfb, driven by real button
-events (XTEST): a click on item 3 opens article 3, the wheel scrolls it
-three lines a step, and after Exit To DOS a click in the shell sends the
-shell nothing.
+events (XTEST): a click on item 3 opens article 3, a Shift+click is xterm's
+own (its selection) and never reaches the reader, the wheel scrolls an
+article three lines a step, and after Exit To DOS a click in the shell
+sends the shell nothing.
 
 Nothing is read from the screen but its pixels, compared with screens the
 keys bring up in the same window: the article a click opens must be the
@@ -23,6 +24,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 from terminal_session import SessionError, TerminalSession
 from terminals import HELPERS, TERMINALS
@@ -69,9 +71,18 @@ class MouseRun:
         return (left + int((column - 0.5) * width / self.session.columns),
                 top + int((row - 0.5) * height / self.session.rows))
 
-    def click(self, row, column, button=1):
+    def click(self, row, column, button=1, shift=False):
         x, y = self.cell_centre(row, column)
-        self.display.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+        held = ("keydown", "shift") if shift else ()
+        let_go = ("keyup", "shift") if shift else ()
+        self.display.run("xdotool", *held, "mousemove", str(x), str(y), "click", str(button), *let_go)
+
+    def unchanged(self, what, seconds=1.5):
+        """True when the window still shows the last picture after a while."""
+        time.sleep(seconds)
+        shot = self.display.shoot(self.session.window)
+        write_png(shot, os.path.join(self.out, what.replace(" ", "-") + ".png"))
+        return shot == self.last
 
 
 def check(run, folder):
@@ -85,6 +96,9 @@ def check(run, folder):
     run.keys("Home")
     if run.settled("menu on item 1") != menu:
         raise Failure("Home did not bring back the first menu")
+    run.click(16, 40, shift=True)  # item 2's bar, but with Shift: xterm's own
+    if not run.unchanged("menu after a shift click"):
+        raise Failure("a Shift+click on item 2 changed the menu: xterm reported it")
 
     run.click(17, 40)  # item 3's bar
     by_click = run.settled("article 3 by a click")
