@@ -32,9 +32,10 @@
 // LESSHISTFILE=-, LINES and COLUMNS unset, TERM=xterm-256color for all.
 //
 // It prints the tables and its goals (the reader's bytes per Down, Up,
-// PgDn and PgUp at most less's, a Down after the first at most its line's text and 4 bytes, an
-// unchanged page under 20 bytes, the median latency at most less's), and
-// exits with 1 when a goal is not met, 2 when the bench cannot run.
+// PgDn and PgUp at most less's, a Down after the first at most its line's
+// text and 4 bytes, an unchanged page under 20 bytes, the median latency at
+// most less's), and exits with 1 when a goal is not met, 2 when the bench
+// cannot run.
 //   pager_bench [rounds]     (12 by default; `make bench-pager` runs 8)
 #include <sys/stat.h>
 #include <unistd.h>
