@@ -10,7 +10,7 @@ PROGRAMS ?= build-programs
 PACKAGE  ?= build-package
 PREFIX   ?= /usr/local
 
-.PHONY: all deps configure build programs test test-release test-asan run appform install package-test clean
+.PHONY: all deps configure build programs test test-release test-asan run appform install package package-test clean
 
 all: build
 
@@ -54,6 +54,10 @@ test-asan: deps-build+test
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
 test: test-release test-asan fuzz-smoke package-test test-web
+
+# The Debian package, built from a copy of the tree in $(PACKAGE)/.
+package: deps-package
+	@tools/build-package.sh $(PACKAGE) $(JOBS)
 
 # The Debian package built from a copy of the tree, checked with lintian,
 # unpacked into a scratch root and its reader run there in a pseudo-terminal.
