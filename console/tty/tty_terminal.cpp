@@ -105,12 +105,14 @@ bool TtyTerminal::Start(std::string& error, ScreenModel& start, StartCursor star
   }
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
+  // The handlers before raw mode: no signal finds the terminal raw without them.
+  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, TerminalEncoder::Restore(), wakeWrite_);
   if (!EnterRawMode(fd_, mode_)) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    Abandon();
     return false;
   }
   closed_ = false;
-  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, TerminalEncoder::Restore(), wakeWrite_);
 
   if (startCursor == StartCursor::NotNeeded) {
     if (!WriteAll(TerminalEncoder::Begin())) {
