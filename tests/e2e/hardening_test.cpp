@@ -75,6 +75,8 @@ void OpenFirstArticle(PtySession& session) {
 }
 
 // --- signals ---------------------------------------------------------------
+// Every signal at the reader's menu and viewer and at an appform answer:
+// signal_table_test.cpp. Here what else a signal must leave behind.
 
 struct EndingSignal {
   int signal;
@@ -93,19 +95,6 @@ void ExpectEndedBy(PtySession& session, EndingSignal ending) {
   } else {
     EXPECT_FALSE(status->exited) << "exit code " << status->code;
     EXPECT_EQ(status->signal, ending.signal);
-  }
-}
-
-TEST(HardeningEndToEnd, TheReaderEndedBySignalGivesTheTerminalBack) {
-  for (const EndingSignal ending : kEndingSignals) {
-    SCOPED_TRACE(strsignal(ending.signal));
-    ReaderDirectory reader;
-    ProgramRun run(KELVO002_PATH, reader.directory);
-    OpenFirstArticle(run.Session());
-    EXPECT_NE(run.Session().Modes(), run.ModesBefore()) << "raw mode while running";
-    run.Session().SendSignal(ending.signal);
-    ExpectEndedBy(run.Session(), ending);
-    ExpectTerminalGivenBack(run);
   }
 }
 
