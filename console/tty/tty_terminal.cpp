@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,12 +109,14 @@ bool TtyTerminal::Start(std::string& error, ScreenModel& start, StartCursor star
   }
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
+  // The handlers before raw mode: no signal finds the terminal raw without them.
+  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, RestoreBytes(), wakeWrite_);
   if (!EnterRawMode(fd_, mode_)) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    Abandon();
     return false;
   }
   closed_ = false;
-  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, RestoreBytes(), wakeWrite_);
 
   if (startCursor == StartCursor::NotNeeded) {
     if (!WriteAll(TerminalEncoder::Begin())) {
@@ -342,18 +343,8 @@ void TtyTerminal::Abandon() {
 void TtyTerminal::TakePointerInput(bool on) {
   if (!mouseAllowed_ || closed_ || on == pointerTaken_) return;
   pointerTaken_ = on;
-  if (signalsInstalled_) {
-    // The handlers' restore bytes must turn the reporting off before it can
-    // be on. They are put in place with every signal held back meanwhile, so
-    // none finds the terminal without its handler.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    RemoveSignalHandlers();
-    signalsInstalled_ = InstallSignalHandlers(fd_, mode_, RestoreBytes(), wakeWrite_);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  }
+  // The handlers' restore bytes turn the reporting off before it can be on.
+  if (signalsInstalled_) SetRestoreBytes(RestoreBytes());
   if (!on && mouseOn_) {
     mouseOn_ = false;
     if (!WriteAll(kMouseReportingOff)) EndOnHangUp();

@@ -36,11 +36,12 @@
 // stop it goes on again with the repaint. Reports that come while it is
 // off, or while the screen is not shown, are dropped.
 //
-// Signals while a terminal is open: SIGINT requests a break; SIGTERM, SIGHUP,
-// SIGQUIT and the crash signals restore the terminal and end the process by
-// the same signal; SIGTSTP restores and stops, SIGCONT returns to raw mode
-// and repaints; SIGWINCH repaints, and while the terminal is smaller than
-// 80 x 25 a notice is shown instead of the screen.
+// Signals while a terminal is open are as signals.h's table says: SIGINT
+// requests a break; every signal whose default ends the process restores the
+// terminal and then ends it by the same signal; SIGTSTP restores and stops,
+// SIGCONT returns to raw mode and repaints; SIGWINCH repaints, and while the
+// terminal is smaller than 80 x 25 a notice is shown instead of the screen.
+// SIGPIPE and SIGXFSZ are the programs' to ignore (WriteSignalsIgnored).
 //
 // Harnesses attaching a pty slave should answer the ESC[6n query (a terminal
 // emulator library does so through its output callback); without an answer
