@@ -137,3 +137,16 @@ SESSIONS_SSH  ?= 100
 bench-sessions: configure deps-bench
 	cmake --build $(BUILD) -j $(JOBS) --target sessions_bench kelvo002 appform
 	$(BUILD)/bench/sessions/sessions_bench --ptys $(SESSIONS_PTYS) --ssh $(SESSIONS_SSH)
+
+# Readers through HAProxy (serve/haproxy.cfg, three loopback hosts) beside
+# readers straight to one sshd: BALANCER_LOGINS at once each way, a round of
+# each BALANCER_ROUNDS times; logins per second, Down latency, the
+# balancer's memory per connection.
+BALANCER_LOGINS ?= 100
+BALANCER_ROUNDS ?= 3
+
+.PHONY: bench-balancer
+
+bench-balancer: configure
+	cmake --build $(BUILD) -j $(JOBS) --target balancer_bench kelvo002 appform
+	$(BUILD)/bench/sessions/balancer_bench --logins $(BALANCER_LOGINS) --rounds $(BALANCER_ROUNDS)

@@ -22,7 +22,7 @@ BalancedHosts::BalancedHosts(const fs::path& root, InstallationSources sources, 
     fs::create_directories(folder / "sshd");
     installations_.push_back(InstallForSsh(folder, sources));
     hosts_.push_back(std::make_unique<SshServer>(
-        folder / "sshd", SshServerOptions{options.blocks(installations_.back()), options.globalLines, keys_}));
+        folder / "sshd", SshServerOptions{options.blocks(installations_.back()), options.globalLines}, keys_));
     ports.push_back(hosts_.back()->Port(0));
   }
   fs::create_directories(root / "balancer");

@@ -79,7 +79,8 @@ std::string SshServer::Unavailable() {
   return {};
 }
 
-SshServer::SshServer(std::filesystem::path folder, SshServerOptions options)
+SshServer::SshServer(std::filesystem::path folder, SshServerOptions options,
+                     const std::filesystem::path& sharedKeys)
     : folder_(std::move(folder)), config_(folder_ / "sshd_config") {
   const passwd* account = getpwuid(geteuid());
   if (account == nullptr) throw std::runtime_error("the current user has no account entry");
@@ -89,10 +90,10 @@ SshServer::SshServer(std::filesystem::path folder, SshServerOptions options)
       throw std::runtime_error(std::string("cannot make /run/sshd: ") + std::strerror(errno));
     }
   }
-  if (options.keys.empty()) {
+  if (sharedKeys.empty()) {
     MakeKeys(folder_);
   } else {
-    CopyKeys(options.keys);
+    CopyKeys(sharedKeys);
   }
   for (int attempt = 0; attempt < 3; ++attempt) {
     ports_ = FreeLoopbackPorts(options.blocks.size());

@@ -41,9 +41,6 @@ struct SshServerOptions {
   std::vector<std::string> blocks;
   // Further global lines, e.g. MaxStartups for many logins at once.
   std::string globalLines;
-  // A folder that MakeKeys filled: its keys are copied instead of new ones
-  // being made. Empty: keys of the server's own.
-  std::filesystem::path keys;
 };
 
 // What an ssh client is given to log in on a port of 127.0.0.1.
@@ -81,9 +78,11 @@ class SshServer {
   // `folder`, with authorized_keys and known_hosts files that pair them.
   static void MakeKeys(const std::filesystem::path& folder);
 
-  // Starts the server in `folder`, which must exist and stay while it runs.
-  // Throws std::runtime_error with the server's log when it does not start.
-  SshServer(std::filesystem::path folder, SshServerOptions options);
+  // Starts the server in `folder`, which must exist and stay while it runs,
+  // with copies of the keys in `sharedKeys` (a folder that MakeKeys filled),
+  // or keys of its own when none is named. Throws std::runtime_error with the
+  // server's log when it does not start.
+  SshServer(std::filesystem::path folder, SshServerOptions options, const std::filesystem::path& sharedKeys = {});
   ~SshServer();
   SshServer(const SshServer&) = delete;
   SshServer& operator=(const SshServer&) = delete;

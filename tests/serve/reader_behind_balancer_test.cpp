@@ -7,6 +7,7 @@
 //
 // Skipped, with the reason, only where OpenSSH or HAProxy is missing.
 #include <arpa/inet.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -216,6 +217,35 @@ TEST_F(ReaderBehindBalancer, AStoppedHostsReadersEndAndNewLoginsReachTheOthersUn
   std::vector<std::size_t> back;
   ASSERT_TRUE(ReadersAre(30 - before[0] + 20 + 6, back));
   EXPECT_EQ(back[0], 6u);
+}
+
+TEST_F(ReaderBehindBalancer, TheBalancersLogTellsWhichCallerAHostsLoginLineIsAbout) {
+  const std::string caller = "127.0.0.9";
+  auto reader = Login(caller);
+  ASSERT_TRUE(ConnectScreenShown(*reader)) << reader->RawOutput();
+  reader->SendSignal(SIGTERM);  // the balancer logs a connection when it ends
+  ASSERT_TRUE(reader->WaitForExit(kWait));
+
+  std::string line;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        for (const std::string& logged : hosts_->Balancer().LogLines()) {
+          if (logged.find(": " + caller + ":") != std::string::npos) line = logged;
+        }
+        return !line.empty();
+      },
+      kWait));
+  // It ends with the balancer's own address and port towards the host,
+  // which is all the host's sshd knows of the caller.
+  const std::string towardsHost = line.substr(line.rfind(' ') + 1);
+  const std::string port = towardsHost.substr(towardsHost.find(':') + 1);
+  ASSERT_EQ(towardsHost, "127.0.0.1:" + port) << line;
+  const std::string sshdLine = "from 127.0.0.1 port " + port + " ssh2";
+  std::size_t hostsWithIt = 0;
+  for (std::size_t host = 0; host < hosts_->Count(); ++host) {
+    hostsWithIt += hosts_->Host(host).Log().find(sshdLine) != std::string::npos;
+  }
+  EXPECT_EQ(hostsWithIt, 1u) << line;
 }
 
 TEST_F(ReaderBehindBalancer, AnIdleReaderStaysConnectedForTwoMinutes) {
