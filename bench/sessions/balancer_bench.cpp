@@ -217,7 +217,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     if (*end != '\0' || value < 1 || value > 100000) return std::nullopt;
     *into = static_cast<int>(value);
   }
-  // Each caller's address has a login a round; the balancer allows 20 a minute.
+  // A caller's address for each login of a round (harness::CallerAddress);
+  // the balancer allows each address 10 at once and 20 a minute.
   if (options.logins > 254 * 254) return std::nullopt;
   return options;
 }
