@@ -58,6 +58,9 @@ class MouseRun:
         """The window's picture once it changed from the last one and stays."""
         shot = self.display.wait_for_still_change(self.session.window, self.last, SETTLE_TIMEOUT)
         if shot is None:
+            # What the window showed instead, for whoever reads the failure.
+            write_png(self.display.shoot(self.session.window),
+                      os.path.join(self.out, what.replace(" ", "-") + "-not-settled.png"))
             raise Failure(f"{what}: no new, settled screen within {SETTLE_TIMEOUT} s")
         write_png(shot, os.path.join(self.out, what.replace(" ", "-") + ".png"))
         self.last = shot
