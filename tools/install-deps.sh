@@ -12,8 +12,8 @@ need() {
 }
 
 need build   cmake g++ make libncurses-dev               # building and running the programs (terminfo)
-need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc locales \
-             openssh-server openssh-client               # unit and end-to-end tests (SSH, a Latin-1 locale), the font atlas
+need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc libpng-dev locales \
+             openssh-server openssh-client               # unit and end-to-end tests (SSH, a Latin-1 locale), the font atlas and site icon
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
 need bench   less                                        # the pager benchmark's peer
 need package debhelper dpkg-dev lintian                  # building and checking the .deb

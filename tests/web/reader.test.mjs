@@ -216,7 +216,8 @@ describe('the reader in the browser', () => {
     assert.equal(modelRowText(snapshot.model, 1), 'Thank You For Supporting ZENDRATH!');
     assert.equal(modelAttribute(snapshot.model, 1, 1), 7);
     for (let row = 2; row <= 25; ++row) assert.equal(modelRowText(snapshot.model, row), '', `row ${row}`);
-    assert.equal(snapshot.drawn.cursorIndex, 80, 'the cursor on row 2, column 1');
+    const cursor = await session.shownCursor();
+    assert.deepEqual([cursor.row, cursor.column], [2, 1], 'the cursor on row 2, column 1');
     assert.equal(await session.canvasDifference(atlas), null);
     const status = await session.statusLine();
     assert.equal(status.exitCode, 0);
@@ -244,7 +245,8 @@ describe('the reader in the browser', () => {
     assertTextLayerShowsTheModel(report);
     await session.press('x');
     const end = await session.waitFor((s) => s.ended, 'the end after the key');
-    assert.equal(end.drawn.cursorIndex, 4 * 80, 'the cursor on row 5');
+    const cursor = await session.shownCursor();
+    assert.deepEqual([cursor.row, cursor.column], [5, 1], 'the cursor on row 5');
     assert.equal((await session.statusLine()).exitCode, 0);
     await session.close();
     await host.close();

@@ -1,0 +1,20 @@
+# cmake -DSITE=dir -DFILES=a|b|c -DTEMPLATE=service-worker.js.in -DOUTPUT=file
+#   -P service_worker.cmake: the service worker for the site's files, its
+# cache named after a digest of their contents and of the worker's own text.
+string(REPLACE "|" ";" FILES "${FILES}")
+file(READ ${TEMPLATE} worker)
+set(digests "${worker}")
+set(names "")
+foreach(name ${FILES})
+  file(SHA256 ${SITE}/${name} digest)
+  string(APPEND digests "${name} ${digest}\n")
+  if(names)
+    string(APPEND names ", ")
+  endif()
+  string(APPEND names "'${name}'")
+endforeach()
+string(SHA256 build "${digests}")
+string(SUBSTRING ${build} 0 16 build)
+set(KELVO_CACHE_NAME "kelvo-${build}")
+set(KELVO_SITE_FILES "${names}")
+configure_file(${TEMPLATE} ${OUTPUT} @ONLY)
