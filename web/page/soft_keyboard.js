@@ -78,17 +78,14 @@ class KelvoSoftKeyboard {
     return inputs;
   }
 
+  // The keyboard's Enter, where it comes as an edit rather than a key press.
+  // (Its backspace in an empty field comes as a key press: keyboard.js.)
   beforeInput(event) {
-    if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
-      event.preventDefault();
-      this.take();
-      this.sendKey('Enter');
-      this.forget();
-    } else if (event.inputType.startsWith('delete') && this.field.value === '') {
-      // Nothing left in the field to take away: the program's own line has it.
-      event.preventDefault();
-      this.sendKey('Backspace');
-    }
+    if (event.inputType !== 'insertLineBreak' && event.inputType !== 'insertParagraph') return;
+    event.preventDefault();
+    this.take();
+    this.sendKey('Enter');
+    this.forget();
   }
 
   sendKey(name) {
