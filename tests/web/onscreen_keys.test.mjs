@@ -36,6 +36,7 @@ describe('the on-screen keys', () => {
         for (const key of shown) {
           assert.ok(key.box.width >= 40 && key.box.height >= 40, `${key.name}: ${key.box.width} x ${key.box.height}`);
           assert.ok(key.label.trim() !== '' && key.ariaLabel.trim() !== '', key.name);
+          assert.ok(key.labelFits, `${key.name}: its label fits`);
           assert.ok(key.box.left >= 0 && key.box.left + key.box.width <= device.width, `${key.name} inside the page`);
         }
         for (const [a, b] of shown.flatMap((k, i) => shown.slice(i + 1).map((l) => [k, l]))) {

@@ -9,6 +9,7 @@ const kelvoKeyRepeatDelay = 500;
 const kelvoKeyRepeatInterval = 91;  // about 11 a second, the PC's typematic rate
 
 // name: [visible label, aria-label, KeyboardEvent.key, KeyboardEvent.code, modifiers, repeats]
+// (modifiers as keyboard.js gives them: 1 is Ctrl)
 const kelvoOnscreenKeys = {
   Escape: ['Esc', 'Escape', 'Escape', 'Escape', 0, false],
   Enter: ['Enter', 'Enter', 'Enter', 'Enter', 0, false],
@@ -21,7 +22,7 @@ const kelvoOnscreenKeys = {
   Home: ['Home', 'Home', 'Home', 'Home', 0, false],
   End: ['End', 'End', 'End', 'End', 0, false],
   Backspace: ['Bksp', 'Backspace', 'Backspace', 'Backspace', 0, true],
-  Break: ['Ctrl+Break', 'Control Break', 'Cancel', 'Pause', 1, false],
+  Break: ['Ctrl+\u200bBreak', 'Control Break', 'Cancel', 'Pause', 1, false],  // may break after the +
 };
 
 // Where each key sits: below the screen two rows, beside it four of three.

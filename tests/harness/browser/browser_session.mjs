@@ -242,14 +242,16 @@ export class PageSession {
     await client.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
   }
 
-  // The on-screen keys as shown: each one's name, label, aria-label and box.
+  // The on-screen keys as shown: each one's name, label (as read, without
+  // the places it may break), aria-label and box, and whether the label fits.
   onscreenKeys() {
     return this.page.evaluate(() => Array.from(document.querySelectorAll('#onscreen-keys .onscreen-key'))
       .filter((button) => button.offsetParent !== null)
       .map((button) => {
         const { left, top, width, height } = button.getBoundingClientRect();
-        return { name: button.dataset.key, label: button.textContent, ariaLabel: button.getAttribute('aria-label'),
-          box: { left, top, width, height } };
+        return { name: button.dataset.key, label: button.textContent.replace(/\u200b/g, ''),
+          ariaLabel: button.getAttribute('aria-label'), box: { left, top, width, height },
+          labelFits: button.scrollWidth <= button.clientWidth && button.scrollHeight <= button.clientHeight };
       }));
   }
 
