@@ -171,16 +171,16 @@ describe('the site offline and installed', () => {
     assert.deepEqual(before.kept.names, [oldCache]);
     await before.session.close();
 
-    // The next build: an article changed, and the worker made again from it.
+    // The next build: an article changed in the published folder, and its
+    // worker made again as a publisher does (make web-worker SITE=...).
     const article = path.join(folder, 'kelvo002.001');
     const changed = Buffer.concat([Buffer.from('A LINE OF THE NEW BUILD\r\n'), fs.readFileSync(article)]);
     fs.writeFileSync(article, changed);
-    const files = workerOf(folder).files.join('|');
-    execFileSync('cmake', [`-DSITE=${folder}`, `-DFILES=${files}`,
-      `-DTEMPLATE=${path.join(kRepository, 'web/page/service-worker.js.in')}`,
-      `-DOUTPUT=${path.join(folder, 'service-worker.js')}`, '-P', path.join(kRepository, 'web/service_worker.cmake')]);
+    const files = workerOf(folder).files;
+    execFileSync('make', ['-s', '-C', kRepository, 'web-worker', `SITE=${folder}`]);
     const newCache = workerOf(folder).cache;
     assert.notEqual(newCache, oldCache);
+    assert.deepEqual(workerOf(folder).files, files.slice().sort(), 'the same files');
 
     // A visit finds the new worker; it waits while that page is open.
     const visit = await PageSession.open(browser, server.url);
