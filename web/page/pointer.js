@@ -16,7 +16,7 @@
 //   moves the viewer three lines (kelvoLinesPerWheelStep) or one column, so
 //   a vertical swipe gives a step per three rows, sideways one per column,
 //   and going back gives them back. A tap while the program waits for a
-//   typed line raises the soft keyboard instead (soft_keyboard.js), as well.
+//   typed line also raises the soft keyboard (soft_keyboard.js).
 // - Wheel: one step per notch (a wheel event in lines or pages), or per
 //   kelvoWheelStepPixels of a trackpad's pixel deltas, counted on each axis.
 const kelvoClickSlop = 3;
