@@ -127,15 +127,24 @@ terminal-pictures: configure
 # bench-web` measures the page (bytes, first screen, memory, idle).
 WEB_BUILD ?= build-web
 DEBIAN_NODE_MODULES ?= /usr/share/nodejs
-WEB_TEST_ENV = KELVO_SITE=$(abspath $(WEB_BUILD))/site KELVO_BUILD=$(abspath $(BUILD))
+WEB_TEST_ENV = KELVO_SITE=$(abspath $(WEB_BUILD))/site KELVO_TEST_PROGRAMS=$(abspath $(WEB_BUILD))/test-programs \
+  KELVO_BUILD=$(abspath $(BUILD))
 
-.PHONY: web test-web bench-web
+.PHONY: web web-worker test-web bench-web
 
 web: deps-web configure
-	cmake --build $(BUILD) -j $(JOBS) --target make_font_atlas
+	cmake --build $(BUILD) -j $(JOBS) --target make_font_atlas make_site_icon
 	NODE_PATH=$(DEBIAN_NODE_MODULES) emcmake cmake -S web -B $(WEB_BUILD) \
-	  -DKELVO_MAKE_FONT_ATLAS=$(abspath $(BUILD))/tools/font_atlas/make_font_atlas >/dev/null
+	  -DKELVO_MAKE_FONT_ATLAS=$(abspath $(BUILD))/tools/font_atlas/make_font_atlas \
+	  -DKELVO_MAKE_SITE_ICON=$(abspath $(BUILD))/tools/site_icon/make_site_icon >/dev/null
 	NODE_PATH=$(DEBIAN_NODE_MODULES) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The service worker made again for a built site whose files were changed
+# in place (new articles): SITE=folder, by default the build's own.
+SITE ?= $(WEB_BUILD)/site
+web-worker:
+	cmake -DSITE=$(abspath $(SITE)) -DTEMPLATE=$(abspath web/page/service-worker.js.in) \
+	  -DOUTPUT=$(abspath $(SITE))/service-worker.js -P web/service_worker.cmake
 
 test-web: web
 	cmake --build $(BUILD) -j $(JOBS) --target appform terminal_appform_run

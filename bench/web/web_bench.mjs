@@ -1,17 +1,21 @@
 // The reader's web page measured in headless Chromium, beside a blank canvas
 // page (the least any page with a canvas costs there):
 //   - bytes transferred for the reader page, gzip as the static host sends
-//     it (html, css, js, wasm, font, articles), from the browser's own count;
+//     it (html, css, js, wasm, font, icon, articles), from the browser's own
+//     count; and every byte the host sent for a whole first visit, the
+//     service worker's copy of the site (both programs) included;
 //   - time from navigation to the connect screen on the canvas, cold cache,
-//     median of ROUNDS loads (the first argument, 10 by default), each in a
-//     fresh browser context;
+//     median of ROUNDS (default 10) loads, each in a fresh browser context;
+//     and the same for a second visit, served by the service worker;
 //   - the renderer's proportional set size and private memory with the menu
 //     waiting, and the blank page's, each in a browser of its own with that
 //     one tab (the browser's binary is shared between its renderers, and
 //     each one's share shrinks with their number), median of 3 browsers;
-//   - processor time of the renderer over 5 s with the menu waiting, and with
-//     appform waiting at an answer (its cursor blinking).
-// Each figure is printed beside its budget: 120 KB, 300 ms, 60 MB.
+//   - processor time of the renderer (and of the GPU process, which draws
+//     the frames) over 5 s with the menu waiting, with appform waiting at an
+//     answer while its cursor blinks, and once the cursor rests (10 s on).
+// Each figure is printed beside its budget: 120 KB, 300 ms, 60 MB, 1 % of a
+// core at rest.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -57,6 +61,26 @@ async function transferred(browser, url) {
   return sizes;
 }
 
+// Every byte the host sends for a first visit, up to the service worker's
+// cache holding the whole site.
+async function firstVisitBytes(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  server.bytesSent.clear();
+  await page.goto(server.url);
+  await waitForFirstScreen(page);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    const names = await caches.keys();
+    const wanted = /const kFiles = \[([^\]]*)\]/.exec(await (await fetch('service-worker.js')).text())[1].split(',').length;
+    while ((await (await caches.open(names[0])).keys()).length < wanted) await new Promise((r) => setTimeout(r, 20));
+  });
+  await context.close();
+  let total = 0;
+  for (const size of server.bytesSent.values()) total += size;
+  return total;
+}
+
 async function firstScreenTimes(browser, url) {
   const times = [];
   for (let round = 0; round < kRounds; ++round) {
@@ -69,13 +93,43 @@ async function firstScreenTimes(browser, url) {
   return times;
 }
 
+// First screens of later visits, once the service worker holds the site.
+async function secondVisitTimes(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForFirstScreen(page);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await sleep(1000);  // the copy of the site made
+  const times = [];
+  for (let round = 0; round < kRounds; ++round) {
+    const again = await context.newPage();
+    await again.goto(url);
+    times.push(await waitForFirstScreen(again));
+    await again.close();
+  }
+  await context.close();
+  return times;
+}
+
+// Processor time over 5 s of the page's renderer and of the GPU process.
 async function idleCpu(browser, page) {
   const pid = await rendererPid(browser, page);
+  const client = await browser.target().createCDPSession();
+  const gpuSeconds = async () => (await client.send('SystemInfo.getProcessInfo')).processInfo
+    .filter((process) => process.type === 'GPU').reduce((sum, process) => sum + process.cpuTime, 0);
   await sleep(500);
   const start = processCpuSeconds(pid);
+  const gpuStart = await gpuSeconds();
   await sleep(5000);
-  return { pid, milliseconds: (processCpuSeconds(pid) - start) * 1000 };
+  const milliseconds = (processCpuSeconds(pid) - start) * 1000;
+  const gpuMilliseconds = ((await gpuSeconds()) - gpuStart) * 1000;
+  await client.detach();
+  return { pid, milliseconds, gpuMilliseconds };
 }
+
+const share = (cpu) => `${cpu.milliseconds.toFixed(0)} ms (${(cpu.milliseconds / 50).toFixed(2)} % of a core; GPU ` +
+    `process ${cpu.gpuMilliseconds.toFixed(0)} ms)`;
 
 // The renderer's PSS and private memory (kB) for a page in a browser of its
 // own, once `ready` holds; medians of three browsers.
@@ -113,11 +167,18 @@ for (const [name, size] of sizes) {
 console.log(`  ${'total'.padEnd(16)} ${String(total).padStart(7)} bytes = ${(total / 1024).toFixed(1)} KB ` +
             `(budget 120 KB: ${((total / 1024 / 120) * 100).toFixed(0)} %)`);
 
+const visit = await firstVisitBytes(browser);
+console.log(`every byte the host sent for a first visit, the service worker's copy of the site included: ${visit} ` +
+            `bytes = ${(visit / 1024).toFixed(1)} KB`);
+
 const times = await firstScreenTimes(browser, server.url);
 const firstScreen = median(times);
 console.log(`time from navigation to the connect screen, ${kRounds} cold loads: median ${firstScreen.toFixed(1)} ms ` +
             `(min ${Math.min(...times).toFixed(1)}, max ${Math.max(...times).toFixed(1)}; budget 300 ms: ` +
             `${((firstScreen / 300) * 100).toFixed(0)} %)`);
+const again = await secondVisitTimes(browser, server.url);
+console.log(`the same on a second visit, from the service worker's copy: median ${median(again).toFixed(1)} ms ` +
+            `(min ${Math.min(...again).toFixed(1)}, max ${Math.max(...again).toFixed(1)})`);
 
 const reader = await browser.newPage();
 await reader.goto(server.url);
@@ -147,11 +208,14 @@ await waitForFirstScreen(form);
 await form.keyboard.press('Enter');
 await form.waitForFunction(() => Module.kelvoPage.snapshot().waiting &&
     Module.kelvoPage.snapshot().texts[1].includes('Alias(s):'));
-const formIdle = await idleCpu(browser, form);
+const formBlinking = await idleCpu(browser, form);
+await sleep(10000 - 5500);  // the cursor rests 10 s after the form's last change
+const formResting = await idleCpu(browser, form);
 await form.close();
-console.log(`renderer processor time over 5 s: reader at its menu ${menuIdle.milliseconds.toFixed(0)} ms ` +
-            `(${(menuIdle.milliseconds / 50).toFixed(2)} % of a core), appform at an answer with its cursor ` +
-            `blinking ${formIdle.milliseconds.toFixed(0)} ms (${(formIdle.milliseconds / 50).toFixed(2)} %)`);
+console.log('renderer processor time over 5 s:');
+console.log(`  reader at its menu                         ${share(menuIdle)}`);
+console.log(`  appform at an answer, its cursor blinking  ${share(formBlinking)}`);
+console.log(`  appform at an answer, its cursor at rest   ${share(formResting)}`);
 
 await browser.close();
 await server.close();

@@ -8,24 +8,14 @@
 
 #include "console/break_request.h"
 #include "console/browser/browser_keys.h"
+#include "console/browser/page_inputs.h"
 #include "console/cp437.h"
 
-// Inputs cross between the page and the program as numbers: a one-byte key
-// is its code (1-255), an extended key 256 plus its scan code, the break 512,
-// and no input -1. Asked about a key press, the program answers -2 for one
-// the page should leave to the browser.
+// The inputs cross between the page and the program as the numbers of
+// page_inputs.h: the page asks the program for each one and queues it.
 
 namespace console {
-namespace {
-
-constexpr int kNoInput = -1;
-constexpr int kLeaveToBrowser = -2;
-constexpr int kExtendedBase = 256;
-constexpr int kBreak = 512;
-
 static_assert(sizeof(ScreenCell) == 2, "the page reads the cells as character and attribute bytes");
-
-}  // namespace
 }  // namespace console
 
 EM_JS(void, kelvo_page_present,
@@ -35,6 +25,7 @@ EM_JS(void, kelvo_page_present,
 EM_JS(int, kelvo_page_take_input, (), { return Module.kelvoPage.takeInput(); });
 EM_ASYNC_JS(int, kelvo_page_wait_input, (int milliseconds), { return await Module.kelvoPage.waitInput(milliseconds); });
 EM_JS(void, kelvo_page_discard_type_ahead, (), { Module.kelvoPage.discardTypeAhead(); });
+EM_JS(void, kelvo_page_take_pointer_input, (int on), { Module.kelvoPage.takePointerInput(on !== 0); });
 
 // Called by the page for every key press while the screen has the focus;
 // the answer is the input the page queues for Read. The break request is set
@@ -50,16 +41,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kelvo_key_pressed(const char* key, const cha
                                        (modifiers & 16) != 0,
                                        (modifiers & 32) != 0};
   const console::BrowserKey translated = console::TranslateBrowserKey(press);
-  switch (translated.kind) {
-    case console::BrowserKey::Kind::Browser: return console::kLeaveToBrowser;
-    case console::BrowserKey::Kind::Dropped: return console::kNoInput;
-    case console::BrowserKey::Kind::Break:
-      console::RequestBreak();
-      return console::kBreak;
-    case console::BrowserKey::Kind::Key: break;
-  }
-  const auto byte = [&](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(translated.key[i])); };
-  return translated.key.size() == 2 ? console::kExtendedBase + byte(1) : byte(0);
+  if (translated.kind == console::BrowserKey::Kind::Break) console::RequestBreak();
+  return console::page_input::FromKey(translated);
+}
+
+// Called by the page for a press, a release or a wheel step on a cell, while
+// the program takes pointer input; the answer is the input to queue, or -1
+// for an event no cell of the screen has.
+extern "C" EMSCRIPTEN_KEEPALIVE int kelvo_pointer_input(int kind, int row, int column) {
+  return console::page_input::FromPointer(kind, row, column);
 }
 
 // The page's text layer shows each code as this Unicode character.
@@ -76,18 +66,15 @@ void BrowserTerminal::Present(const ScreenModel& model) {
 
 TerminalInput BrowserTerminal::Read(std::chrono::milliseconds timeout) {
   int input = kelvo_page_take_input();
-  if (input == kNoInput && timeout.count() != 0) {
+  if (input == page_input::kNothing && timeout.count() != 0) {
     input = kelvo_page_wait_input(timeout.count() < 0 ? -1 : static_cast<int>(timeout.count()));
   }
-  if (input == kNoInput) return {};
-  if (input == kBreak) return {TerminalInput::Kind::Break, {}};
-  if (input >= kExtendedBase) {
-    return {TerminalInput::Kind::Key, std::string{'\0', static_cast<char>(input - kExtendedBase)}};
-  }
-  return {TerminalInput::Kind::Key, std::string(1, static_cast<char>(input))};
+  return page_input::ToTerminalInput(input);
 }
 
 void BrowserTerminal::DiscardTypeAhead() { kelvo_page_discard_type_ahead(); }
+
+void BrowserTerminal::TakePointerInput(bool on) { kelvo_page_take_pointer_input(on ? 1 : 0); }
 
 void BrowserTerminal::Close(const ScreenModel& model) { Present(model); }
 

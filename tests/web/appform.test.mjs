@@ -22,6 +22,12 @@ function terminalFile(lines, { breakAfter = null } = {}) {
   return { exitCode: Number(exitCode), bytes: fs.readFileSync(path.join(folder, 'Zendrath.app')) };
 }
 
+// The cell a shown cursor lies in, as [row, column].
+function cursorCell(cursor) {
+  assert.notEqual(cursor, null, 'a cursor shows');
+  return [cursor.row, cursor.column];
+}
+
 describe('appform in the browser', () => {
   const site = siteInBrowser();
   const atlas = fontAtlas();
@@ -63,7 +69,7 @@ describe('appform in the browser', () => {
     assert.equal(modelAttribute(form.model, 2, 8), 7);
     assert.equal(modelAttribute(form.model, 2, 16), 1);
     assert.equal(modelRowText(form.model, 4), '         D.O.B.: [  /  /  ]                      [ ] Supplier');
-    assert.equal(form.drawn.cursorIndex, 1 * 80 + 17, 'the cursor at (2, 18)');
+    assert.deepEqual(cursorCell(await session.shownCursor()), [2, 18]);
     assert.equal(await session.canvasDifference(atlas), null);
     for (let row = 1; row <= 25; ++row) {
       assert.equal(trimRow(form.texts[row - 1]), modelRowText(form.model, row), `text layer row ${row}`);
@@ -83,7 +89,7 @@ describe('appform in the browser', () => {
     const end = await session.waitFor((s) => s.ended, 'the end of the run');
     assert.equal(modelRowText(end.model, 1), 'Rename ZENDRATH.APP to HANDLE.APP and upload it to');
     assert.ok(modelRowText(end.model, 2).startsWith('555-555-0142   NAME: Zendrath   PW: Wildfern'));
-    assert.equal(end.drawn.cursorIndex, 4 * 80, 'the cursor at (5, 1)');
+    assert.deepEqual(cursorCell(await session.shownCursor()), [5, 1]);
     assert.equal(await session.canvasDifference(atlas), null);
     const status = await session.statusLine();
     assert.equal(status.exitCode, 0);
@@ -106,7 +112,7 @@ describe('appform in the browser', () => {
     await session.press('Cancel', ['Control']);
     const end = await session.waitFor((s) => s.ended, 'the end after the break');
     assert.equal(modelRowText(end.model, 11), '     Modem Type: 33.6^C');
-    assert.equal(end.drawn.cursorIndex, 11 * 80, 'the cursor at (12, 1)');
+    assert.deepEqual(cursorCell(await session.shownCursor()), [12, 1]);
     const status = await session.statusLine();
     assert.equal(status.exitCode, 255);
     const downloaded = await download(session);

@@ -3,56 +3,18 @@
 // by pixel, the text layer against the model, and the key paths of the
 // terminal's end-to-end tests.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  PageSession, fontAtlas, kRepository, siteInBrowser, siteCopy,
+  PageSession, fontAtlas, siteInBrowser, siteCopy,
 } from '../harness/browser/browser_session.mjs';
-import { fixtureDifference, modelAttribute, modelRowText, readScreenFixture, trimRow } from '../harness/browser/screen_text.mjs';
+import {
+  articleLines, fixtureDifference, highlightedItem, modelAttribute, modelRowText, readScreenFixture, shownText, trimRow,
+  viewerShows,
+} from '../harness/browser/screen_text.mjs';
 import { startStaticServer } from '../harness/browser/static_server.mjs';
 
 const kSecondTitle = 'Defeating CallBack Verification - Dr. Pexal [QENT]';
-
-// An article's lines as the viewer shows them from column `first`, in the
-// code page's glyphs.
-function articleLines(name) {
-  const bytes = fs.readFileSync(path.join(kRepository, 'sample-issue', name));
-  const lines = [];
-  let line = [];
-  for (let i = 0; i < bytes.length; ++i) {
-    if (bytes[i] === 13) {
-      lines.push(line);
-      line = [];
-      if (bytes[i + 1] === 10) ++i;
-    } else {
-      line.push(bytes[i]);
-    }
-  }
-  if (line.length > 0) lines.push(line);
-  return lines;
-}
-
-// The text a row shows for `line` from column `first` (1-based), as the
-// harness reads a model row.
-function shownText(line, first = 1) {
-  const cells = new Array(4000).fill(0);
-  const shown = (line || []).slice(first - 1, first - 1 + 80);
-  for (let column = 0; column < 80; ++column) cells[column * 2] = column < shown.length ? shown[column] : 32;
-  return modelRowText(cells, 1);
-}
-
-function highlightedItem(model) {
-  const items = [];
-  for (let item = 1; item <= 5; ++item) {
-    const bar = [];
-    for (let column = 25; column <= 74; ++column) bar.push(modelAttribute(model, 14 + item, column));
-    if (bar.every((a) => a === 0x0f)) items.push(item);
-    else if (!bar.every((a) => a === 0x07)) return null;
-  }
-  return items.length === 1 ? items[0] : null;
-}
 
 function assertTextLayerShowsTheModel(snapshot) {
   for (let row = 1; row <= 25; ++row) {
@@ -131,12 +93,7 @@ describe('the reader in the browser', () => {
     await session.press('Enter');
     let snapshot = await session.waitFor((s) => s.waiting && modelRowText(s.model, 24).includes('The Art Of Hacking'),
                                          'the third article');
-    const showsFrom = (s, top, first = 1) => {
-      for (let row = 1; row <= 21; ++row) {
-        if (modelRowText(s.model, row) !== shownText(lines[top + row - 2], first)) return false;
-      }
-      return true;
-    };
+    const showsFrom = (s, top, first = 1) => viewerShows(s.model, lines, top, first);
     assert.ok(showsFrom(snapshot, 1), 'rows 1-21 are lines 1-21');
     assert.equal(await session.canvasDifference(atlas), null);
     assertTextLayerShowsTheModel(snapshot);
@@ -216,7 +173,8 @@ describe('the reader in the browser', () => {
     assert.equal(modelRowText(snapshot.model, 1), 'Thank You For Supporting ZENDRATH!');
     assert.equal(modelAttribute(snapshot.model, 1, 1), 7);
     for (let row = 2; row <= 25; ++row) assert.equal(modelRowText(snapshot.model, row), '', `row ${row}`);
-    assert.equal(snapshot.drawn.cursorIndex, 80, 'the cursor on row 2, column 1');
+    const cursor = await session.shownCursor();
+    assert.deepEqual([cursor.row, cursor.column], [2, 1], 'the cursor on row 2, column 1');
     assert.equal(await session.canvasDifference(atlas), null);
     const status = await session.statusLine();
     assert.equal(status.exitCode, 0);
@@ -244,7 +202,8 @@ describe('the reader in the browser', () => {
     assertTextLayerShowsTheModel(report);
     await session.press('x');
     const end = await session.waitFor((s) => s.ended, 'the end after the key');
-    assert.equal(end.drawn.cursorIndex, 4 * 80, 'the cursor on row 5');
+    const cursor = await session.shownCursor();
+    assert.deepEqual([cursor.row, cursor.column], [5, 1], 'the cursor on row 5');
     assert.equal((await session.statusLine()).exitCode, 0);
     await session.close();
     await host.close();

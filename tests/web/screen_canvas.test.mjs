@@ -65,7 +65,7 @@ describe('the canvas screen', () => {
 
   test('a blinking cell shows its glyph in one phase and only its background in the other', async () => {
     await page.evaluate(() => {
-      window.testScreen.present(window.cellsWith([[3, 5, 65, 0x8f], [3, 6, 66, 0x1e], [3, 7, 219, 0x9c]]), 1, 1, false);
+      window.testScreen.present(window.cellsWith([[3, 5, 65, 0x8f], [3, 6, 66, 0x1e], [3, 7, 219, 0x9c]]));
     });
     const phases = new Set();
     for (let i = 0; i < 100 && phases.size < 2; ++i) {
@@ -83,18 +83,17 @@ describe('the canvas screen', () => {
     assert.deepEqual(lit.colour, lit.blinkOn ? [255, 85, 85] : [0, 0, 170]);
   });
 
-  test('the timer runs only while a blinking cell or the cursor is on the screen', async () => {
+  test('the timer runs only while a blinking cell is on the screen', async () => {
     const cases = [
-      { name: 'plain cells, cursor hidden', placed: [[1, 1, 65, 0x07]], cursor: false, timer: false },
-      { name: 'a blinking cell', placed: [[1, 1, 65, 0x87]], cursor: false, timer: true },
-      { name: 'the cursor shown', placed: [[1, 1, 65, 0x07]], cursor: true, timer: true },
-      { name: 'blink gone again', placed: [[1, 1, 65, 0x07]], cursor: false, timer: false },
+      { name: 'plain cells', placed: [[1, 1, 65, 0x07]], timer: false },
+      { name: 'a blinking cell', placed: [[1, 1, 65, 0x87]], timer: true },
+      { name: 'blink gone again', placed: [[1, 1, 65, 0x07]], timer: false },
     ];
     for (const c of cases) {
-      const running = await page.evaluate((placed, cursor) => {
-        window.testScreen.present(window.cellsWith(placed), 1, 1, cursor);
+      const running = await page.evaluate((placed) => {
+        window.testScreen.present(window.cellsWith(placed));
         return window.testScreen.timer !== 0;
-      }, c.placed, c.cursor);
+      }, c.placed);
       assert.equal(running, c.timer, c.name);
     }
     const ticks = await page.evaluate(async () => {
@@ -105,20 +104,19 @@ describe('the canvas screen', () => {
     assert.equal(ticks, 0, 'nothing is drawn while nothing changes');
   });
 
-  test('only the changed cells and the cursor\'s cells are put back on the canvas', async () => {
+  test('only the changed cells are put back on the canvas', async () => {
     const cases = [
-      { name: 'the same cells again', placed: [[1, 1, 65, 7]], cursor: [1, 1, false], puts: [] },
-      { name: 'one cell changed', placed: [[1, 1, 65, 7], [10, 20, 66, 7]], cursor: [1, 1, false],
-        puts: [[19 * 8, 9 * 16, 8, 16]] },
+      { name: 'the same cells again', placed: [[1, 1, 65, 7]], puts: [] },
+      { name: 'one cell changed', placed: [[1, 1, 65, 7], [10, 20, 66, 7]], puts: [[19 * 8, 9 * 16, 8, 16]] },
       { name: 'two cells on one row', placed: [[1, 1, 65, 7], [10, 20, 66, 7], [10, 23, 67, 7], [10, 21, 67, 7]],
-        cursor: [1, 1, false], puts: [[20 * 8, 9 * 16, 3 * 8, 16]] },
+        puts: [[20 * 8, 9 * 16, 3 * 8, 16]] },
     ];
     for (const c of cases) {
-      const puts = await page.evaluate((placed, cursor) => {
+      const puts = await page.evaluate((placed) => {
         window.puts.length = 0;
-        window.testScreen.present(window.cellsWith(placed), ...cursor);
+        window.testScreen.present(window.cellsWith(placed));
         return window.puts.slice();
-      }, c.placed, c.cursor);
+      }, c.placed);
       assert.deepEqual(puts, c.puts, c.name);
     }
     const check = await checkNow();

@@ -3,18 +3,26 @@
 // reader) while the WebAssembly module loads, and lets the program start
 // once they are in the page's memory; a file the host does not have is
 // simply not there, as on a disk. It then draws what the program presents
-// (screen_canvas.js, text_layer.js), queues the keys (keyboard.js) and wakes
-// the program's key wait, and when the program ends keeps the last screen
-// and offers, on the line under it, to start again and to download the file
-// the program wrote.
+// (screen_canvas.js, screen_cursor.js, text_layer.js), sizes the screen to
+// the window (screen_fit.js), queues the inputs (keyboard.js, pointer.js,
+// onscreen_keys.js and soft_keyboard.js) and wakes the program's input
+// wait, and when the program ends keeps the last screen and offers, on the
+// line under it, to start again and to download the file the program wrote.
+// Once the first screen is up it registers the service worker that keeps
+// the site for visits without a network.
 const kelvoPage = (() => {
+  const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
   const canvas = document.getElementById('screen-canvas');
+  const keysPanel = document.getElementById('onscreen-keys');
   const layer = document.getElementById('screen-text');
   const announcer = document.getElementById('screen-announcer');
   const statusLine = document.getElementById('status-line');
   const programName = document.body.dataset.program;
-  const fileNames = (document.body.dataset.files || '').split(/\s+/).filter((name) => name !== '');
+  const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
+  const fileNames = words(document.body.dataset.files);
+  const onscreenKeyNames = words(document.body.dataset.onscreenKeys);
+  const touchScreen = window.matchMedia('(pointer: coarse)');
 
   const fetchBytes = (name) => fetch(name).then(
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
@@ -24,9 +32,15 @@ const kelvoPage = (() => {
 
   let canvasScreen = null;
   let textLayer = null;
+  let cursor = null;
+  let softKeyboard = null;
+  let onscreenKeys = null;
+  let fit = null;
   let cellsAddress = 0;
+  let cursorAt = { row: 1, column: 1, visible: false };
   let firstScreen = true;
   let ended = false;
+  let pointerTaken = false;
   const queue = [];
   let waiter = null;
   let waitTimer = 0;
@@ -42,6 +56,18 @@ const kelvoPage = (() => {
     waiter = null;
     clearTimeout(waitTimer);
     wake(input);
+  }
+
+  // A key from anywhere but the soft keyboard's field: the program's line no
+  // longer ends in the field's text.
+  function deliverKey(input) {
+    if (softKeyboard !== null) softKeyboard.forget();
+    deliver(input);
+  }
+
+  function deliverPointer(kind, row, column) {
+    const input = Module._kelvo_pointer_input(kind, row, column);
+    if (input >= 0) deliver(input);
   }
 
   function beep() {
@@ -74,17 +100,37 @@ const kelvoPage = (() => {
     return Module._kelvo_key_pressed(keyNames, keyNames + 64, modifiers);
   }
 
-  // The largest whole number of device pixels per screen pixel that fits.
+  // The screen as large as the window lets it be (screen_fit.js), with the
+  // on-screen keys below or beside it on a touch device.
   function layout() {
-    const ratio = window.devicePixelRatio || 1;
-    const room = Math.min(window.innerWidth * ratio / 640,
-                          (window.innerHeight - statusLine.offsetHeight - 8) * ratio / 400);
-    const scale = Math.max(1, Math.floor(room)) / ratio;
+    const touch = touchScreen.matches && onscreenKeys !== null;
+    keysPanel.hidden = !touch;
+    const room = {
+      width: document.documentElement.clientWidth,
+      height: window.innerHeight - statusLine.offsetHeight - 8,
+    };
+    fit = kelvoFitScreen(room, window.devicePixelRatio || 1, touch ? onscreenKeys.sizes() : null,
+                         touchScreen.matches);
+    const scale = fit.scale;
     for (const element of [screen, canvas]) {
       element.style.width = `${640 * scale}px`;
       element.style.height = `${400 * scale}px`;
     }
+    canvas.style.imageRendering = fit.smoothing === 'pixelated' ? 'pixelated' : 'auto';
+    stage.dataset.keys = touch ? fit.keysPlace : 'none';
+    if (touch) onscreenKeys.layout(fit.keysPlace, 640 * scale);
     textLayer.layout(scale);
+    cursor.layout(scale);
+    softKeyboard.place(cursorAt.row, cursorAt.column, scale);
+  }
+
+  // The service worker keeps every file of the site (service-worker.js); a
+  // page from the disk or an old browser simply goes without.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    const register = () => navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    if (document.readyState === 'complete') register();
+    else window.addEventListener('load', register);
   }
 
   function offerEnd(exitCode, writtenFile) {
@@ -109,6 +155,7 @@ const kelvoPage = (() => {
     }
     statusLine.append(...parts);
     statusLine.dataset.exitCode = String(exitCode);
+    softKeyboard.blur();
     again.focus();
   }
 
@@ -120,12 +167,28 @@ const kelvoPage = (() => {
         return;
       }
       canvasScreen = new KelvoScreenCanvas(canvas, font);
+      cursor = new KelvoScreenCursor(screen, kelvoVgaPalette.map((rgb) => `#${rgb.toString(16).padStart(6, '0')}`));
       // Asked of the program once it runs.
       const glyphs = () => Array.from({ length: 256 }, (_, code) => String.fromCodePoint(Module._kelvo_unicode_of(code)));
       textLayer = new KelvoTextLayer(layer, announcer, glyphs);
-      new KelvoKeyboard(screen, translateKey, textLayer, deliver);
+      new KelvoKeyboard(screen, translateKey, textLayer, deliverKey);
+      softKeyboard = new KelvoSoftKeyboard(screen, translateKey, deliver);
+      new KelvoPointer(screen, {
+        taken: () => pointerTaken && !ended,
+        deliver: deliverPointer,
+        tapped: () => {
+          if (!ended && cursorAt.visible) softKeyboard.focus();
+        },
+      });
+      if (onscreenKeyNames.length > 0) {
+        onscreenKeys = new KelvoOnscreenKeys(keysPanel, onscreenKeyNames, (key, code, modifiers) => {
+          const input = translateKey(key, code, modifiers);
+          if (input >= 0) deliverKey(input);
+        });
+      }
       layout();
       window.addEventListener('resize', layout);
+      touchScreen.addEventListener('change', layout);
       for (const file of files) {
         if (file.bytes !== null) FS.writeFile(file.name, file.bytes);
       }
@@ -138,12 +201,20 @@ const kelvoPage = (() => {
     present(address, cursorRow, cursorColumn, cursorVisible, beeps) {
       cellsAddress = address;
       const cells = HEAPU8.subarray(address, address + 4000);
-      const changed = canvasScreen.present(cells, cursorRow, cursorColumn, cursorVisible);
+      const changed = canvasScreen.present(cells);
       textLayer.present(cells, changed);
+      const cursorAttribute = cells[((cursorRow - 1) * 80 + cursorColumn - 1) * 2 + 1];
+      cursor.present(cursorRow, cursorColumn, cursorVisible, cursorAttribute, changed.length > 0);
+      if (cursorRow !== cursorAt.row || cursorColumn !== cursorAt.column) {
+        softKeyboard.place(cursorRow, cursorColumn, fit.scale);
+      }
+      cursorAt = { row: cursorRow, column: cursorColumn, visible: cursorVisible };
+      if (!cursorVisible && softKeyboard.focused()) screen.focus();
       if (beeps > 0) beep();
       if (firstScreen) {
         firstScreen = false;
         performance.mark('kelvo-first-screen');
+        keepForOffline();
       }
     },
     takeInput() {
@@ -163,6 +234,9 @@ const kelvoPage = (() => {
     },
     discardTypeAhead() {
       queue.length = 0;
+    },
+    takePointerInput(on) {
+      pointerTaken = on;
     },
     queryParameter(name) {
       return new URLSearchParams(window.location.search).get(name);
@@ -186,11 +260,15 @@ const kelvoPage = (() => {
       return {
         model: Array.from(model),
         drawn: canvasScreen.drawnState(),
+        cursor: cursor.state(),
         texts: textLayer.texts.slice(),
         announced: announcer.textContent,
         waiting: waiter !== null,
         queued: queue.length,
         ended,
+        pointerInput: pointerTaken,
+        fit: Object.assign({ keysShown: !keysPanel.hidden }, fit),
+        softKeyboard: { focused: softKeyboard.focused(), text: softKeyboard.field.value },
       };
     },
   };

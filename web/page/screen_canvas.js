@@ -3,22 +3,20 @@
 // the leftmost pixel in the high bit) in the VGA's sixteen colours.
 //
 // The canvas keeps a copy of the cells it shows. Each present compares the
-// new cells with that copy and draws only the cells that differ, plus the
-// cells the cursor left and reached, into one 640 x 400 image, and puts back
-// only the rectangle that changed. Blinking follows the VGA's timing
-// (characters on and off every 16 frames of its 70 Hz, the cursor every 8):
-// a timer runs only while a blinking cell or a shown cursor is on the screen,
-// and each tick redraws just those cells. Nothing else runs between presents.
+// new cells with that copy and draws only the cells that differ into one
+// 640 x 400 image, and puts back only the rectangle that changed. Blinking
+// cells follow the VGA's timing (on and off every 16 frames of its 70 Hz): a
+// timer runs only while a blinking cell is on the screen, and each tick
+// redraws just those cells. Nothing else runs between presents. The cursor
+// is not drawn here (screen_cursor.js), so the canvas holds exactly the
+// cells' glyphs.
 const kelvoVgaPalette = [
   0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
   0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
 ];
 
-// The underline cursor covers these pixel rows of its cell.
-const kelvoCursorTop = 13;
-const kelvoCursorBottom = 14;
-// 8 frames of the VGA's 70.086 Hz.
-const kelvoCursorHalfPeriod = 114.15;
+// 16 frames of the VGA's 70.086 Hz.
+const kelvoBlinkHalfPeriod = 228.3;
 
 class KelvoScreenCanvas {
   constructor(canvas, atlas) {
@@ -32,9 +30,6 @@ class KelvoScreenCanvas {
       (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >>> 16)) >>> 0);
     this.cells = new Uint8Array(4000);
     this.blinking = [];
-    this.cursorIndex = 0;
-    this.cursorVisible = false;
-    this.cursorOn = true;
     this.blinkOn = true;
     this.timer = 0;
     this.dirty = null;
@@ -42,24 +37,18 @@ class KelvoScreenCanvas {
     this.flush();
   }
 
-  // cells: 4000 bytes, character then attribute for each cell in screen order.
-  present(cells, cursorRow, cursorColumn, cursorVisible) {
+  // cells: 4000 bytes, character then attribute for each cell in screen
+  // order. Returns the indices of the cells that changed.
+  present(cells) {
     const changed = [];
     for (let index = 0; index < 2000; ++index) {
       const at = index * 2;
       if (cells[at] !== this.cells[at] || cells[at + 1] !== this.cells[at + 1]) changed.push(index);
     }
     this.cells.set(cells);
-    const oldCursor = this.cursorIndex;
-    const oldVisible = this.cursorVisible;
-    this.cursorIndex = (cursorRow - 1) * 80 + (cursorColumn - 1);
-    this.cursorVisible = cursorVisible;
     if (changed.length > 0) this.findBlinking();
-    const { blinkChanged } = this.updatePhases(performance.now());
-    if (blinkChanged) for (const index of this.blinking) this.drawCell(index);
+    if (this.updatePhase(performance.now())) for (const index of this.blinking) this.drawCell(index);
     for (const index of changed) this.drawCell(index);
-    if (oldVisible) this.drawCell(oldCursor);
-    if (this.cursorVisible) this.drawCell(this.cursorIndex);
     this.flush();
     this.schedule();
     return changed;
@@ -72,35 +61,25 @@ class KelvoScreenCanvas {
     }
   }
 
-  // The phases the clock gives now; true when they differ from those drawn.
-  updatePhases(now) {
-    const tick = Math.floor(now / kelvoCursorHalfPeriod);
-    const cursorOn = tick % 2 === 0;
-    const blinkOn = Math.floor(tick / 2) % 2 === 0;
-    const cursorChanged = cursorOn !== this.cursorOn;
-    const blinkChanged = blinkOn !== this.blinkOn;
-    this.cursorOn = cursorOn;
+  // The phase the clock gives now; true when it differs from the one drawn.
+  updatePhase(now) {
+    const blinkOn = Math.floor(now / kelvoBlinkHalfPeriod) % 2 === 0;
+    const changed = blinkOn !== this.blinkOn;
     this.blinkOn = blinkOn;
-    return { cursorChanged, blinkChanged };
+    return changed;
   }
 
   schedule() {
     clearTimeout(this.timer);
     this.timer = 0;
-    const cursorBlinks = this.cursorVisible;
-    if (!cursorBlinks && this.blinking.length === 0) return;
-    const now = performance.now();
-    // Without a cursor only every second tick can change a cell.
-    const period = kelvoCursorHalfPeriod * (cursorBlinks ? 1 : 2);
-    const wait = period - (now % period) + 1;
+    if (this.blinking.length === 0) return;
+    const wait = kelvoBlinkHalfPeriod - (performance.now() % kelvoBlinkHalfPeriod) + 1;
     this.timer = setTimeout(() => this.tick(), wait);
   }
 
   tick() {
     this.timer = 0;
-    const { cursorChanged, blinkChanged } = this.updatePhases(performance.now());
-    if (blinkChanged) for (const index of this.blinking) this.drawCell(index);
-    if ((cursorChanged || blinkChanged) && this.cursorVisible) this.drawCell(this.cursorIndex);
+    if (this.updatePhase(performance.now())) for (const index of this.blinking) this.drawCell(index);
     this.flush();
     this.schedule();
   }
@@ -115,14 +94,12 @@ class KelvoScreenCanvas {
     const background = this.colours[(attribute >> 4) & 7];
     const hidden = (attribute & 0x80) !== 0 && !this.blinkOn;
     const foreground = hidden ? background : this.colours[attribute & 15];
-    const cursor = this.cursorVisible && this.cursorOn && index === this.cursorIndex;
     const column = index % 80;
     const row = (index - column) / 80;
     const glyph = character * 16;
     let pixel = row * 16 * 640 + column * 8;
     for (let y = 0; y < 16; ++y, pixel += 640) {
-      let bits = this.atlas[glyph + y];
-      if (cursor && y >= kelvoCursorTop && y <= kelvoCursorBottom) bits = 0xff;
+      const bits = this.atlas[glyph + y];
       for (let x = 0; x < 8; ++x) this.pixels[pixel + x] = (bits & (0x80 >> x)) ? foreground : background;
     }
     this.markDirty(column, row);
@@ -150,11 +127,6 @@ class KelvoScreenCanvas {
 
   // What is drawn now, for tests that read the canvas back.
   drawnState() {
-    return {
-      cursorIndex: this.cursorIndex,
-      cursorVisible: this.cursorVisible,
-      cursorDrawn: this.cursorVisible && this.cursorOn,
-      blinkOn: this.blinkOn,
-    };
+    return { blinkOn: this.blinkOn };
   }
 }

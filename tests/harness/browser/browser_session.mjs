@@ -1,14 +1,17 @@
 // The browser tests' harness: headless Chromium (Debian's, driven by
 // puppeteer-core) on a page of the built site, served by a local static host.
 //
-// A PageSession owns one page. It reads the program's state through the
-// page's snapshot (the screen model in the program's memory, what the canvas
-// has drawn of the blink and the cursor, the text layer's rows, the live
-// region), types keys as trusted key events, and waits for conditions with
-// a time limit, failing with the screen's text instead of hanging. The
-// canvas check draws the model itself, from the font atlas file and the
-// VGA palette given here, and compares every pixel read back from the
-// canvas; nothing of the page's own drawing code is used for it.
+// A PageSession owns one page, opened on a desktop or on an emulated phone
+// (the DevTools protocol's device metrics and touch emulation). It reads the
+// program's state through the page's snapshot (the screen model in the
+// program's memory, the blink phase the canvas has drawn, the text layer's
+// rows, the live region), types keys as trusted key events, taps, swipes and
+// commits text as a phone's keyboard does, and waits for conditions with a
+// time limit, failing with the screen's text instead of hanging. The canvas
+// check draws the model itself, from the font atlas file and the VGA
+// palette given here, and compares every pixel read back from the canvas;
+// the cursor is read off the page where it shows, by its box and colour.
+// Nothing of the page's own drawing code is used for either.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -24,6 +27,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const kRepository = path.resolve(here, '../../..');
 export const kSite = process.env.KELVO_SITE || path.join(kRepository, 'build-web/site');
 export const kNativeBuild = process.env.KELVO_BUILD || path.join(kRepository, 'build');
+export const kTestPrograms = process.env.KELVO_TEST_PROGRAMS || path.join(kRepository, 'build-web/test-programs');
 const kChromium = process.env.KELVO_CHROMIUM || '/usr/bin/chromium';
 
 // The VGA's sixteen text colours (its DAC's 6-bit levels 0, 21, 42, 63).
@@ -59,12 +63,13 @@ export async function launchBrowser() {
 }
 
 // A browser and the built site on a local host for one suite of tests:
-// started before its first test and closed after its last.
-export function siteInBrowser() {
+// started before its first test and closed after its last; with
+// `testPrograms`, the tests' own programs are served beside the site.
+export function siteInBrowser({ testPrograms = false } = {}) {
   const site = {};
   before(async () => {
     site.browser = await launchBrowser();
-    site.server = await startStaticServer(kSite);
+    site.server = await startStaticServer(testPrograms ? siteCopy({ testPrograms }) : kSite);
   });
   after(async () => {
     await site.server?.close();
@@ -73,10 +78,32 @@ export function siteInBrowser() {
   return site;
 }
 
+// Devices to open a page on: a desktop with a mouse, and a phone (touch, no
+// keyboard, three device pixels per CSS pixel) held either way.
+export const kDesktop = { width: 800, height: 600, deviceScaleFactor: 1, mobile: false, touch: false };
+export const kPhonePortrait = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true, touch: true };
+export const kPhoneLandscape = { width: 844, height: 390, deviceScaleFactor: 3, mobile: true, touch: true };
+
+// Puppeteer's viewport sends the DevTools protocol's
+// Emulation.setDeviceMetricsOverride and Emulation.setTouchEmulationEnabled,
+// and takes its screenshots at that size.
+export async function emulate(page, device) {
+  await page.setViewport({
+    width: device.width,
+    height: device.height,
+    deviceScaleFactor: device.deviceScaleFactor,
+    isMobile: device.mobile,
+    hasTouch: device.touch,
+  });
+}
+
 export class PageSession {
-  static async open(browser, url) {
+  // `device`: one of the devices above, or null for the browser's default
+  // window (800 x 600, a mouse).
+  static async open(browser, url, device = null) {
     const page = await browser.newPage();
     const session = new PageSession(page);
+    if (device !== null) await emulate(page, device);
     await page.goto(url);
     await session.waitFor((s) => s !== null && (s.waiting || s.ended), 'the program to start');
     return session;
@@ -143,18 +170,96 @@ export class PageSession {
 
   // The first cell whose pixels on the canvas differ from the model drawn
   // with `atlas` (4096 bytes) and `palette`, or null when every pixel agrees.
-  // With the cursor shown, the canvas is read in both of its blink phases.
   async canvasDifference(atlas, palette = kVgaPalette) {
-    const phasesSeen = new Set();
-    const end = Date.now() + 5000;
-    for (;;) {
-      const check = await this.page.evaluate(checkCanvas, Array.from(atlas), palette);
-      if (check.difference !== null) return check.difference;
-      phasesSeen.add(check.cursorVisible ? check.cursorDrawn : 'hidden');
-      if (phasesSeen.has('hidden') || phasesSeen.size === 2) return null;
-      if (Date.now() > end) throw new Error('the cursor never blinked');
-      await new Promise((resolve) => setTimeout(resolve, 15));
+    return (await this.page.evaluate(checkCanvas, Array.from(atlas), palette)).difference;
+  }
+
+  // The cursor where the page shows it, or null when none shows: the cell
+  // (1-based) it lies in, the pixel rows of that cell it covers (0-15, in
+  // the screen's own pixels), its colour, and whether it blinks now.
+  shownCursor() {
+    return this.page.evaluate(() => {
+      const element = document.getElementById('screen-cursor');
+      if (element === null || element.hidden || getComputedStyle(element).display === 'none') return null;
+      const screen = document.getElementById('screen').getBoundingClientRect();
+      const box = element.getBoundingClientRect();
+      const pixel = screen.width / 640;
+      const x = (box.left - screen.left) / pixel;
+      const y = (box.top - screen.top) / pixel;
+      const colour = getComputedStyle(element).backgroundColor.match(/\d+/g).slice(0, 3).map(Number);
+      return {
+        row: Math.floor(y / 16) + 1,
+        column: Math.floor(x / 8) + 1,
+        pixelRows: [Math.round(y % 16), Math.round((y + box.height / pixel) % 16) - 1],
+        width: Math.round(box.width / pixel),
+        colour,
+        blinking: element.getAnimations().some((animation) => animation.playState === 'running'),
+      };
+    });
+  }
+
+  // The centre of a cell (1-based) in the page's CSS pixels.
+  async cellCentre(row, column) {
+    const box = await this.page.evaluate(() => {
+      const { left, top, width, height } = document.getElementById('screen').getBoundingClientRect();
+      return { left, top, width, height };
+    });
+    return { x: box.left + ((column - 0.5) * box.width) / 80, y: box.top + ((row - 0.5) * box.height) / 25 };
+  }
+
+  // A finger's tap at a point, and a swipe from one point to another in
+  // `steps` moves, as the phone's touch screen reports them.
+  async tap({ x, y }) {
+    const client = await this.cdp();
+    await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  async swipe(from, to, steps = 10) {
+    const client = await this.cdp();
+    await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [from] });
+    for (let step = 1; step <= steps; ++step) {
+      const x = from.x + ((to.x - from.x) * step) / steps;
+      const y = from.y + ((to.y - from.y) * step) / steps;
+      await client.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
     }
+    await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // Text a phone's keyboard commits into the focused field (a typed or
+  // corrected word, a paste, an ended composition).
+  async commitText(text) {
+    await (await this.cdp()).send('Input.insertText', { text });
+  }
+
+  // A key of the phone's keyboard that comes as a key event (Enter,
+  // Backspace), with the key code a phone gives it.
+  async keyboardKey(key) {
+    const codes = { Enter: 13, Backspace: 8 };
+    const client = await this.cdp();
+    const event = { key, code: key, windowsVirtualKeyCode: codes[key], nativeVirtualKeyCode: codes[key] };
+    await client.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...event, ...(key === 'Enter' ? { text: '\r' } : {}) });
+    await client.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+  }
+
+  // The on-screen keys as shown: each one's name, label (as read, without
+  // the places it may break), aria-label and box, and whether the label fits.
+  onscreenKeys() {
+    return this.page.evaluate(() => Array.from(document.querySelectorAll('#onscreen-keys .onscreen-key'))
+      .filter((button) => button.offsetParent !== null)
+      .map((button) => {
+        const { left, top, width, height } = button.getBoundingClientRect();
+        return { name: button.dataset.key, label: button.textContent.replace(/\u200b/g, ''),
+          ariaLabel: button.getAttribute('aria-label'), box: { left, top, width, height },
+          labelFits: button.scrollWidth <= button.clientWidth && button.scrollHeight <= button.clientHeight };
+      }));
+  }
+
+  // Taps an on-screen key by its name ("Enter", "ArrowDown", "Break").
+  async tapOnscreenKey(name) {
+    const key = (await this.onscreenKeys()).find((k) => k.name === name);
+    if (key === undefined) throw new Error(`no on-screen key ${name}`);
+    await this.tap({ x: key.box.left + key.box.width / 2, y: key.box.top + key.box.height / 2 });
   }
 
   // Where what the page shows over the screen (a screenshot, at one device
@@ -200,11 +305,15 @@ export class PageSession {
 }
 
 // Copies the site into a fresh folder, with `replace` ({name: bytes}) put in
-// and the names in `remove` left out.
-export function siteCopy({ replace = {}, remove = [] } = {}) {
+// and the names in `remove` left out; with `testPrograms`, the browser tests'
+// own programs beside it (input_echo.html).
+export function siteCopy({ replace = {}, remove = [], testPrograms = false } = {}) {
   const folder = scratchFolder('kelvo-site');
   for (const name of fs.readdirSync(kSite)) {
     if (!remove.includes(name)) fs.copyFileSync(path.join(kSite, name), path.join(folder, name));
+  }
+  if (testPrograms) {
+    for (const name of fs.readdirSync(kTestPrograms)) fs.copyFileSync(path.join(kTestPrograms, name), path.join(folder, name));
   }
   for (const [name, bytes] of Object.entries(replace)) fs.writeFileSync(path.join(folder, name), bytes);
   return folder;
@@ -215,26 +324,24 @@ export function fontAtlas() {
 }
 
 // Runs in the page: the page's canvas against the program's model, drawn
-// here from the atlas and palette in the phases the canvas says it shows.
+// here from the atlas and palette in the blink phase the canvas says it shows.
 // Also usable on another canvas, given its cells and phases.
 export function checkCanvas(atlasBytes, colours, given = null) {
   const state = given || Module.kelvoPage.snapshot();
   const canvas = given ? document.getElementById(given.canvasId) : document.getElementById('screen-canvas');
   const shown = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
-  const result = { difference: null, cursorVisible: state.drawn.cursorVisible, cursorDrawn: state.drawn.cursorDrawn };
+  const result = { difference: null };
   for (let cell = 0; cell < 2000; ++cell) {
     const character = state.model[cell * 2];
     const attribute = state.model[cell * 2 + 1];
     const background = colours[(attribute >> 4) & 7];
     const blinkedOff = (attribute & 0x80) !== 0 && !state.drawn.blinkOn;
     const foreground = blinkedOff ? background : colours[attribute & 15];
-    const cursor = state.drawn.cursorDrawn && cell === state.drawn.cursorIndex;
     const row = Math.floor(cell / 80);
     const column = cell % 80;
     for (let y = 0; y < 16; ++y) {
-      const underline = cursor && (y === 13 || y === 14);
       for (let x = 0; x < 8; ++x) {
-        const set = underline || ((atlasBytes[character * 16 + y] >> (7 - x)) & 1) === 1;
+        const set = ((atlasBytes[character * 16 + y] >> (7 - x)) & 1) === 1;
         const expected = set ? foreground : background;
         const at = ((row * 16 + y) * 640 + column * 8 + x) * 4;
         const actual = [shown[at], shown[at + 1], shown[at + 2]];

@@ -1,7 +1,8 @@
 // Screens as text, for the browser tests: the IBM PC's code page 437 (its
-// glyphs for all 256 codes, as a person reads them off the screen) and the
+// glyphs for all 256 codes, as a person reads them off the screen), the
 // golden screen dumps of tests/reader/fixtures (25 glyph lines, "--", 25
-// lines of attributes in hex).
+// lines of attributes in hex), the sample issue's articles as the viewer
+// shows them, and the menu's highlighted item.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -54,4 +55,54 @@ export function fixtureDifference(model, fixture) {
     }
   }
   return null;
+}
+
+// An article of the sample issue as its lines of bytes (a line ends at CR,
+// or CR LF), as the viewer reads them.
+export function articleLines(name) {
+  const bytes = fs.readFileSync(path.join(kRepository, 'sample-issue', name));
+  const lines = [];
+  let line = [];
+  for (let i = 0; i < bytes.length; ++i) {
+    if (bytes[i] === 13) {
+      lines.push(line);
+      line = [];
+      if (bytes[i + 1] === 10) ++i;
+    } else {
+      line.push(bytes[i]);
+    }
+  }
+  if (line.length > 0) lines.push(line);
+  return lines;
+}
+
+// The text a row shows for `line` from column `first` (1-based), as
+// modelRowText reads a row.
+export function shownText(line, first = 1) {
+  const cells = new Array(4000).fill(0);
+  const shown = (line || []).slice(first - 1, first - 1 + 80);
+  for (let column = 0; column < 80; ++column) cells[column * 2] = column < shown.length ? shown[column] : 32;
+  return modelRowText(cells, 1);
+}
+
+// Whether the viewer's rows 1-21 show `lines` from line `top` (1-based) and
+// column `first`.
+export function viewerShows(model, lines, top, first = 1) {
+  for (let row = 1; row <= 21; ++row) {
+    if (modelRowText(model, row) !== shownText(lines[top + row - 2], first)) return false;
+  }
+  return true;
+}
+
+// The menu item (1-5) whose bar is highlighted (white on black over columns
+// 25-74, the others light grey), or null when the menu is not showing so.
+export function highlightedItem(model) {
+  const items = [];
+  for (let item = 1; item <= 5; ++item) {
+    const bar = [];
+    for (let column = 25; column <= 74; ++column) bar.push(modelAttribute(model, 14 + item, column));
+    if (bar.every((a) => a === 0x0f)) items.push(item);
+    else if (!bar.every((a) => a === 0x07)) return null;
+  }
+  return items.length === 1 ? items[0] : null;
 }

@@ -1,7 +1,11 @@
 // A static web host for the browser tests: serves one folder over HTTP on a
-// free local port, gzip-compressed when the browser accepts it (as a
-// publisher's host or content network would send the site). Names listed in
-// `missing` answer 404, as from a host that lacks them.
+// free local port, gzip-compressed when the browser accepts it, with an
+// entity tag for each file's contents, so that asking again for a file
+// the browser has costs a "304 Not Modified" (as a publisher's host or
+// content network would send the site). Names listed in `missing` answer
+// 404, as from a host that lacks them. It counts the bytes of every answer's
+// body by path, for the benchmark.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -12,9 +16,12 @@ const kTypes = {
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.css': 'text/css',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-export async function startStaticServer(folder, { missing = [] } = {}) {
+export async function startStaticServer(given, { missing = [] } = {}) {
+  const folder = path.resolve(given);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://host').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(folder, path.normalize(name));
@@ -24,19 +31,40 @@ export async function startStaticServer(folder, { missing = [] } = {}) {
       return;
     }
     const body = fs.readFileSync(file);
+    const tag = `"${crypto.createHash('sha256').update(body).digest('hex').slice(0, 32)}"`;
     const headers = {
       'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-cache',
+      ETag: tag,
     };
+    if (request.headers['if-none-match'] === tag) {
+      response.writeHead(304, headers);
+      response.end();
+      return;
+    }
+    let sent = body;
     if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       headers['Content-Encoding'] = 'gzip';
-      response.writeHead(200, headers);
-      response.end(zlib.gzipSync(body, { level: 9 }));
-    } else {
-      response.writeHead(200, headers);
-      response.end(body);
+      sent = zlib.gzipSync(body, { level: 9 });
     }
+    response.writeHead(200, headers);
+    response.end(sent);
+    bytesSent.set(`/${name}`, (bytesSent.get(`/${name}`) || 0) + sent.length);
+  });
+  const bytesSent = new Map();
+  // Connections the browser keeps open would hold up close().
+  const sockets = new Set();
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    bytesSent,
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      for (const socket of sockets) socket.destroy();
+    }),
+  };
 }
