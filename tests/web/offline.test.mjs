@@ -1,6 +1,6 @@
 // The site installable and kept for offline visits, in headless Chromium:
 // the manifest and its icons drawn from the font, Chromium's own verdict on
-// installing it, the service worker's cache of every file under the build's
+// installing it, the service worker's cache of the pages' files under the build's
 // name, a second visit with the host gone and the network off, and a new
 // build taking the cache's place.
 import assert from 'node:assert/strict';
@@ -24,6 +24,26 @@ function workerOf(folder) {
     cache: /const kCacheName = '([^']+)'/.exec(text)[1],
     files: /const kFiles = \[([^\]]*)\]/.exec(text)[1].split(',').map((name) => name.trim().replace(/'/g, '')),
   };
+}
+
+// What only appform's page uses: a visit to the reader alone keeps none of it.
+const kAppformOwn = ['appform.html', 'appform.js', 'appform.wasm'];
+
+// The names a page's caches hold now, waiting a little for those still
+// being written.
+async function cachedFiles(page, count) {
+  return page.evaluate(async (wanted) => {
+    let files = [];
+    for (let i = 0; i < 200; ++i) {
+      files = [];
+      for (const name of await caches.keys()) {
+        for (const request of await (await caches.open(name)).keys()) files.push(new URL(request.url).pathname.slice(1));
+      }
+      if (files.length >= wanted) break;
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
+    return files.sort();
+  }, count);
 }
 
 // Opens the site once and waits until its service worker is active and its
@@ -121,7 +141,7 @@ describe('the site offline and installed', () => {
     await server.close();
   });
 
-  test('the service worker keeps every file of the site under a cache named after the build', async () => {
+  test('the service worker keeps the reader\'s files under a cache named after the build, and appform\'s once it is opened', async () => {
     const worker = workerOf(kSite);
     const onDisk = fs.readdirSync(kSite).filter((name) => name !== 'service-worker.js').sort();
     assert.deepEqual(worker.files.slice().sort(), onDisk, 'the worker lists every file the build made');
@@ -130,16 +150,22 @@ describe('the site offline and installed', () => {
     const { session, kept } = await visitAndKeep(browser, server.url);
     assert.equal(kept.worker, '/service-worker.js');
     assert.deepEqual(kept.names, [worker.cache]);
-    assert.deepEqual(kept.files, onDisk);
+    assert.deepEqual(kept.files, onDisk.filter((name) => !kAppformOwn.includes(name)), 'the reader\'s visit');
+    await session.page.goto(`${server.url}appform.html`);
+    await session.waitFor((s) => s !== null && s.waiting, 'appform');
+    assert.deepEqual(await cachedFiles(session.page, onDisk.length), onDisk, 'after appform was opened');
     await session.close();
     await browser.close();
     await server.close();
   });
 
-  test('a second visit with the host gone and the network off shows the connect screen, the articles and appform', async () => {
+  test('a second visit with the host gone and the network off shows the connect screen, the articles and appform, once opened', async () => {
     const browser = await launchBrowser();
     const server = await startStaticServer(kSite);
     const first = await visitAndKeep(browser, server.url);
+    await first.session.page.goto(`${server.url}appform.html`);
+    await first.session.waitFor((s) => s !== null && s.waiting, 'appform online');
+    await cachedFiles(first.session.page, workerOf(kSite).files.length);
     await first.session.close();
     await server.close();
 

@@ -124,7 +124,7 @@ const kelvoPage = (() => {
     softKeyboard.place(cursorAt.row, cursorAt.column, scale);
   }
 
-  // The service worker keeps every file of the site (service-worker.js); a
+  // The service worker keeps the site's files for offline visits (service-worker.js); a
   // page from the disk or an old browser simply goes without.
   function keepForOffline() {
     if (!('serviceWorker' in navigator)) return;
