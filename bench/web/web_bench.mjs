@@ -3,7 +3,7 @@
 //   - bytes transferred for the reader page, gzip as the static host sends
 //     it (html, css, js, wasm, font, icon, articles), from the browser's own
 //     count; and every byte the host sent for a whole first visit, the
-//     service worker's copy of the site (both programs) included;
+//     service worker's copy of the page's files included;
 //   - time from navigation to the connect screen on the canvas, cold cache,
 //     median of ROUNDS (default 10) loads, each in a fresh browser context;
 //     and the same for a second visit, served by the service worker;
@@ -62,19 +62,15 @@ async function transferred(browser, url) {
 }
 
 // Every byte the host sends for a first visit, up to the service worker's
-// cache holding the whole site.
+// cache holding what the reader's page keeps (its install fills the cache
+// before the worker is ready).
 async function firstVisitBytes(browser) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   server.bytesSent.clear();
   await page.goto(server.url);
   await waitForFirstScreen(page);
-  await page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-    const names = await caches.keys();
-    const wanted = /const kFiles = \[([^\]]*)\]/.exec(await (await fetch('service-worker.js')).text())[1].split(',').length;
-    while ((await (await caches.open(names[0])).keys()).length < wanted) await new Promise((r) => setTimeout(r, 20));
-  });
+  await page.evaluate(() => navigator.serviceWorker.ready);
   await context.close();
   let total = 0;
   for (const size of server.bytesSent.values()) total += size;
@@ -168,7 +164,7 @@ console.log(`  ${'total'.padEnd(16)} ${String(total).padStart(7)} bytes = ${(tot
             `(budget 120 KB: ${((total / 1024 / 120) * 100).toFixed(0)} %)`);
 
 const visit = await firstVisitBytes(browser);
-console.log(`every byte the host sent for a first visit, the service worker's copy of the site included: ${visit} ` +
+console.log(`every byte the host sent for a first visit, the service worker's copy included: ${visit} ` +
             `bytes = ${(visit / 1024).toFixed(1)} KB`);
 
 const times = await firstScreenTimes(browser, server.url);
