@@ -15,7 +15,7 @@ need build   cmake g++ make libncurses-dev               # building and running 
 need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc locales \
              openssh-server openssh-client               # unit and end-to-end tests (SSH, a Latin-1 locale), the font atlas
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
-need bench   less                                        # the pager benchmark's peer
+need bench   less valgrind                               # the pager benchmark's peer; counting instructions
 need package debhelper dpkg-dev lintian                  # building and checking the .deb
 need web     emscripten node-acorn chromium              # the web pages and their browser tests
 
