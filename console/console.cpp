@@ -57,6 +57,8 @@ void Console::SetColours(std::optional<int> foreground, std::optional<int> backg
 }
 
 void Console::MoveCursor(std::optional<int> row, std::optional<int> column, SourceLocation where) {
+  // Both given and in range, the common call: one check each.
+  if (row && column && model_.MoveCursor(*row, *column)) return Changed();
   if (row && !model_.RowValid(*row)) return Fail(Fault::Row, where);
   if (column && (*column < 1 || *column > kColumns)) return Fail(Fault::Column, where);
   if (row) model_.MoveCursorRow(*row);

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace reader {
 
@@ -40,6 +41,10 @@ class ArticleReader {
   // The same into `line`, whose storage is reused: a page read line by line
   // then allocates nothing.
   void NextLine(std::string& line);
+  // The same as a view, valid until the next read or move: into the block in
+  // hand when the line lies in it whole with its CR LF and holds no NUL (most
+  // lines), otherwise into a line the reader keeps.
+  std::string_view NextLineView();
   // The next byte read is the one at `position`; past the end is accepted,
   // below 1 is "Bad record number".
   void Reposition(std::int32_t position);
@@ -50,7 +55,12 @@ class ArticleReader {
 
  private:
   // The byte at the reading point, or -1 at the physical end.
-  int PeekByte();
+  int PeekByte() {
+    if (blockIndex_ < blockLength_) return block_[blockIndex_];
+    return FetchNextBlock() ? block_[0] : -1;
+  }
+  // The block that follows the one in hand; false at the physical end.
+  bool FetchNextBlock();
   void TakeByte() { ++blockIndex_; }
   void SkipNulBytes();
   // After a CR: takes a LF that follows it, NULs between included; without
@@ -62,6 +72,7 @@ class ArticleReader {
   std::size_t blockLength_ = 0;  // bytes held in block_
   std::size_t blockIndex_ = 0;   // reading point within block_
   std::int64_t blockStart_ = 0;  // file offset (0-based) of block_[0]
+  std::string line_;             // NextLineView's line when not in the block
 };
 
 }  // namespace reader

@@ -1,5 +1,7 @@
 #include "draw_page.h"
 
+#include <algorithm>
+
 #include "text_memory.h"
 
 namespace reader {
@@ -11,14 +13,16 @@ constexpr std::size_t kShortRuleLength = 42;
 
 void FillRowText(std::string_view line, std::int32_t firstColumn, std::string& row) {
   const auto first = static_cast<std::size_t>(firstColumn);
-  row.assign(console::kColumns, ' ');
+  row.resize(console::kColumns);
+  std::size_t shown = 0;
   // The blank extension holds nothing but blanks, so only its size matters.
   if (line.size() < first) {
     RequireTextSpace(first);
-    return;
+  } else {
+    shown = std::min(line.size() - (first - 1), row.size());
+    std::copy_n(line.data() + (first - 1), shown, row.data());
   }
-  const std::string_view shown = line.substr(first - 1, console::kColumns);
-  row.replace(0, shown.size(), shown);
+  std::fill(row.begin() + static_cast<std::ptrdiff_t>(shown), row.end(), ' ');
 }
 
 void DrawStatusArea(console::Console& console, std::string_view title) {
@@ -41,12 +45,9 @@ void DrawPage(console::Console& console, ArticleReader& article, ViewerState& st
   for (int row = 1; row <= kArticleRows; ++row) {
     // Lines past the index (an article longer than the table) count as ended.
     const bool indexed = state.topLine + row - 1 <= state.lineCount;
-    if (indexed && !article.AtArticleEnd()) {
-      article.NextLine(state.currentLine);
-    } else {
-      state.currentLine.clear();
-    }
-    FillRowText(state.currentLine, state.firstColumn, state.rowText);
+    std::string_view currentLine;
+    if (indexed && !article.AtArticleEnd()) currentLine = article.NextLineView();
+    FillRowText(currentLine, state.firstColumn, state.rowText);
     console.MoveCursor(row, 1);
     console.ShowCursor(false);
     console.WriteText(state.rowText);

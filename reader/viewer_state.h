@@ -32,9 +32,8 @@ struct ViewerState {
   // memory ends the run before it could leave 16 bits.
   std::int32_t firstColumn = 1;
   bool leave = false;
-  // The line last read and the row made of it, kept from page to page so
-  // that their storage is reused.
-  std::string currentLine;
+  // The row made of the line last read, kept from page to page so that its
+  // storage is reused.
   std::string rowText;
 };
 

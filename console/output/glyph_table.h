@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace console {
@@ -35,6 +36,13 @@ class GlyphTable {
     return {entry.bytes.data(), entry.length};
   }
   std::size_t Length(std::uint8_t code) const { return entries_[code].length; }
+  // The glyph's bytes into `out`, which has room for kMaxBytes: all of them
+  // are written, the glyph's first; how many are the glyph's.
+  std::size_t CopyTo(std::uint8_t code, char* out) const {
+    const Entry& entry = entries_[code];
+    std::memcpy(out, entry.bytes.data(), kMaxBytes);
+    return entry.length;
+  }
 
  private:
   struct Entry {

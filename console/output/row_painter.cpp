@@ -1,5 +1,7 @@
 #include "console/output/row_painter.h"
 
+#include <optional>
+
 namespace console {
 namespace {
 
@@ -18,6 +20,7 @@ class RowPainter {
     for (int column = first; column <= kColumns; ++column) {
       if (State(column) != CellState::Paint) continue;
       if (column >= blankTail && !eraseWeighed) {
+        PutHeld();
         eraseWeighed = true;
         if (EraseIsShorter(column)) {
           encoder_.MoveTo(row_.row, column, out_);
@@ -25,24 +28,69 @@ class RowPainter {
           return;
         }
       }
-      if (!CursorOn(column)) {
+      if (!CursorOn(column) && !RewriteCheaplyUpTo(column)) {
+        PutHeld();
         PaintCell(column);
         continue;
       }
-      // The cursor is on the cell already: it and the cells right after it
-      // that need paint go in as one run, as far as the erase may begin.
+      // The cursor is on the cell (once the cells held are put): it and the
+      // cells right after it that need paint go in as one run, as far as the
+      // erase may begin.
       int last = column;
       while (last < kColumns && State(last + 1) == CellState::Paint && (eraseWeighed || last + 1 < blankTail)) ++last;
-      const auto start = static_cast<std::size_t>(column - 1);
-      encoder_.PutCells(row_.cells.subspan(start, static_cast<std::size_t>(last - column + 1)), out_);
+      Hold(column, last);
       column = last;
     }
+    PutHeld();
   }
 
  private:
-  bool CursorOn(int column) const { return encoder_.CursorRow() == row_.row && encoder_.CursorColumn() == column; }
+  // Cells to be put in one go, from where the cursor is: what would be put
+  // cell run after cell run goes out as one run, the same bytes. Until then
+  // the cursor and the colours in force are as the held cells will leave
+  // them.
+  bool Holding() const { return heldFirst_ != 0; }
+  void Hold(int first, int last) {
+    if (!Holding()) heldFirst_ = first;
+    heldLast_ = last;
+  }
+  void PutHeld() {
+    if (!Holding()) return;
+    const auto start = static_cast<std::size_t>(heldFirst_ - 1);
+    encoder_.PutCells(row_.cells.subspan(start, static_cast<std::size_t>(heldLast_ - heldFirst_ + 1)), out_);
+    heldFirst_ = 0;
+  }
+
+  bool CursorOn(int column) const {
+    if (Holding()) return heldLast_ + 1 == column;
+    return encoder_.CursorRow() == row_.row && encoder_.CursorColumn() == column;
+  }
+
   CellState State(int column) const { return row_.states[static_cast<std::size_t>(column - 1)]; }
   ScreenCell Cell(int column) const { return row_.cells[static_cast<std::size_t>(column - 1)]; }
+
+  // Where PaintCell would write the cells between the cursor and `column`
+  // again without pricing the move (RewritingIsShorter), they are held.
+  bool RewriteCheaplyUpTo(int column) {
+    int from = 0;
+    std::optional<std::uint8_t> inForce;
+    if (Holding()) {
+      from = heldLast_ < kColumns ? heldLast_ + 1 : 0;
+      inForce = Cell(heldLast_).attribute;
+    } else if (encoder_.CursorRow() == row_.row) {
+      from = encoder_.CursorColumn();
+      inForce = encoder_.Attribute();
+    }
+    if (from == 0 || from >= column || !inForce) return false;
+    std::size_t between = 0;
+    for (int c = from; c < column; ++c) {
+      if (State(c) == CellState::Keep || Cell(c).attribute != *inForce) return false;
+      between += encoder_.GlyphLength(Cell(c).character);
+    }
+    if (between > TerminalEncoder::ShortestForwardMove()) return false;
+    Hold(from, column - 1);
+    return true;
+  }
 
   // The first column of the blanks that end the row in one attribute the
   // form erases in, with no earlier output among them; 81 when the row does
@@ -84,16 +132,37 @@ class RowPainter {
     const ScreenCell cell = Cell(column);
     const int from = encoder_.CursorRow() == row_.row ? encoder_.CursorColumn() : 0;
     if (from != 0 && from < column && RewritingIsShorter(from, column)) {
-      for (int c = from; c < column; ++c) encoder_.PutCell(Cell(c), out_);
+      const auto start = static_cast<std::size_t>(from - 1);
+      encoder_.PutCells(row_.cells.subspan(start, static_cast<std::size_t>(column - from)), out_);
     }
     encoder_.MoveTo(row_.row, column, out_);
     encoder_.PutCell(cell, out_);
   }
 
-  // Counts the rewrite only as far as it can still win. A move writes at
-  // least one byte before the cell, so a rewrite within one byte of
-  // writing the cell alone wins without the move being priced.
+  // Rewriting the cells from `from` and the cell at `column` against moving
+  // there and writing the cell: shorter or as short wins. Both write the
+  // cell, so when the cells between are in the colours in force, only their
+  // glyphs stand against the move; a move forward is never shorter than
+  // ShortestForwardMove.
   bool RewritingIsShorter(int from, int column) const {
+    if (const std::optional<std::uint8_t> inForce = encoder_.Attribute()) {
+      std::size_t between = 0;
+      int c = from;
+      for (; c < column && Cell(c).attribute == *inForce; ++c) {
+        if (State(c) == CellState::Keep) return false;
+        between += encoder_.GlyphLength(Cell(c).character);
+      }
+      if (c == column) {
+        return between <= TerminalEncoder::ShortestForwardMove() || between <= encoder_.MoveCost(row_.row, column);
+      }
+    }
+    return RewritingIsShorterCounted(from, column);
+  }
+
+  // The same, counted: the rewrite only as far as it can still win. A move
+  // writes at least one byte before the cell, so a rewrite within one byte
+  // of writing the cell alone wins without the move being priced.
+  bool RewritingIsShorterCounted(int from, int column) const {
     const ScreenCell cell = Cell(column);
     auto put = [cell](TerminalEncoder& encoder, ByteSink& out) { encoder.PutCell(cell, out); };
     std::size_t limit = encoder_.Cost(put) + 1;
@@ -118,6 +187,8 @@ class RowPainter {
   const RowToPaint& row_;
   TerminalEncoder& encoder_;
   ByteSink& out_;
+  int heldFirst_ = 0;  // 0: none held
+  int heldLast_ = 0;
 };
 
 }  // namespace

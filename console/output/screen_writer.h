@@ -57,7 +57,9 @@ class ScreenWriter {
 
  private:
   void ReplayScrolls(const ScreenModel& model, ByteSink& out);
-  void ShiftRows(const ScreenModel& model, ByteSink& out);
+  // `look`: the rows that may not show the model's; the rows a shift moves
+  // are added.
+  void ShiftRows(const ScreenModel& model, std::uint32_t& look, ByteSink& out);
   void Scroll(int top, int bottom, int lines, ByteSink& out);
 
   ShadowScreen shadow_;

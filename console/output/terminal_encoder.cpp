@@ -1,5 +1,6 @@
 #include "console/output/terminal_encoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -135,20 +136,34 @@ void TerminalEncoder::PutCell(ScreenCell cell, ByteSink& out) {
 }
 
 void TerminalEncoder::PutCells(std::span<const ScreenCell> cells, ByteSink& out) {
-  std::array<char, kColumns * GlyphTable::kMaxBytes> glyphs;
-  std::size_t held = 0;
-  for (const ScreenCell cell : cells) {
-    if (attribute_ != cell.attribute || held + GlyphTable::kMaxBytes > glyphs.size()) {
-      out.Put(std::string_view(glyphs.data(), held));
-      held = 0;
-      SetAttribute(cell.attribute, out);
-    }
-    const std::string_view bytes = form_.glyphs->Bytes(cell.character);
-    std::memcpy(glyphs.data() + held, bytes.data(), bytes.size());
-    held += bytes.size();
-    cursorColumn_ = cursorColumn_ != 0 && cursorColumn_ < kColumns ? cursorColumn_ + 1 : 0;
+  static_assert(kColumns * GlyphTable::kMaxBytes <= 320, "a row's glyphs fit the buffer");
+  std::array<char, 320> glyphs;
+  const GlyphTable& table = *form_.glyphs;
+  for (std::size_t at = 0; at < cells.size();) {
+    // The glyphs of each colour's run at once.
+    const std::uint8_t attribute = cells[at].attribute;
+    SetAttribute(attribute, out);
+    std::size_t held = 0;
+    const std::size_t runEnd = std::min(cells.size(), at + static_cast<std::size_t>(kColumns));
+    for (; at < runEnd && cells[at].attribute == attribute; ++at) held += table.CopyTo(cells[at].character, glyphs.data() + held);
+    out.Put(std::string_view(glyphs.data(), held));
   }
-  out.Put(std::string_view(glyphs.data(), held));
+  // The cursor moves on a column a cell, as PutCell moves it.
+  if (cursorColumn_ != 0) {
+    const std::size_t column = static_cast<std::size_t>(cursorColumn_) + cells.size();
+    cursorColumn_ = column <= static_cast<std::size_t>(kColumns) ? static_cast<int>(column) : 0;
+  }
+}
+
+std::size_t TerminalEncoder::ShortestForwardMove() {
+  // The ways to a later column of the row: one column forward is CSI C; the
+  // others begin with a CR, or are longer escape sequences.
+  static const std::size_t shortest = [] {
+    ByteSink counter;
+    WriteCsi(1, 'C', counter);
+    return counter.Count();
+  }();
+  return shortest;
 }
 
 void TerminalEncoder::EraseToEndOfRow(std::uint8_t attribute, ByteSink& out) {

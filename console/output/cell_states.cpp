@@ -1,0 +1,82 @@
+#include "console/output/cell_states.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace console {
+namespace {
+
+static_assert(sizeof(ScreenCell) == 2 && sizeof(CellState) == 1);
+static_assert(static_cast<int>(CellState::Same) == 0 && static_cast<int>(CellState::Paint) == 1,
+              "a state is whether the cell differs");
+static_assert(kColumns % 8 == 0);
+
+#if defined(__SSE2__)
+__m128i LoadEight(const ScreenCell* cells) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)); }
+
+// Eight states from a comparison's lanes: 1 where they differ.
+void StoreEight(__m128i equalLanes, CellState* states) {
+  const __m128i differ = _mm_andnot_si128(equalLanes, _mm_set1_epi16(1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(states), _mm_packus_epi16(differ, differ));
+}
+#else
+bool LooksBlank(std::uint8_t character) { return character == 32 || character == 0; }
+#endif
+
+}  // namespace
+
+void MarkOverShown(RowCells cells, RowCells shown, std::array<CellState, kColumns>& states) {
+#if defined(__SSE2__)
+  for (std::size_t c = 0; c < kColumns; c += 8) {
+    StoreEight(_mm_cmpeq_epi16(LoadEight(&cells[c]), LoadEight(&shown[c])), &states[c]);
+  }
+#else
+  for (std::size_t c = 0; c < kColumns; ++c) states[c] = cells[c] == shown[c] ? CellState::Same : CellState::Paint;
+#endif
+}
+
+void MarkOverBlank(RowCells cells, std::optional<ScreenCell> blank, std::array<CellState, kColumns>& states) {
+  if (!blank) {
+    states.fill(CellState::Paint);
+    return;
+  }
+#if defined(__SSE2__)
+  std::uint16_t lane = 0;
+  std::memcpy(&lane, &*blank, sizeof lane);
+  const __m128i blanks = _mm_set1_epi16(static_cast<short>(lane));
+  for (std::size_t c = 0; c < kColumns; c += 8) StoreEight(_mm_cmpeq_epi16(LoadEight(&cells[c]), blanks), &states[c]);
+#else
+  for (std::size_t c = 0; c < kColumns; ++c) states[c] = cells[c] == *blank ? CellState::Same : CellState::Paint;
+#endif
+}
+
+std::size_t GlyphsToPaintOverShown(RowCells cells, RowCells shown) {
+  std::size_t glyphs = 0;
+#if defined(__SSE2__)
+  const __m128i characters = _mm_set1_epi16(0x00FF);
+  const __m128i space = _mm_set1_epi16(32);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i counts = zero;  // a count in each lane
+  for (std::size_t c = 0; c < kColumns; c += 8) {
+    const __m128i wanted = LoadEight(&cells[c]);
+    const __m128i character = _mm_and_si128(wanted, characters);
+    const __m128i skipped = _mm_or_si128(_mm_cmpeq_epi16(wanted, LoadEight(&shown[c])),
+                                         _mm_or_si128(_mm_cmpeq_epi16(character, space), _mm_cmpeq_epi16(character, zero)));
+    counts = _mm_add_epi16(counts, _mm_andnot_si128(skipped, _mm_set1_epi16(1)));
+  }
+  // No lane exceeds ten: the bytes summed are the lanes summed.
+  const __m128i sums = _mm_sad_epu8(counts, zero);
+  glyphs = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#else
+  for (std::size_t c = 0; c < kColumns; ++c) {
+    if (!(cells[c] == shown[c]) && !LooksBlank(cells[c].character)) ++glyphs;
+  }
+#endif
+  return glyphs;
+}
+
+}  // namespace console
