@@ -1,5 +1,6 @@
 #include "console/output/row_painter.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace console {
@@ -210,13 +211,58 @@ std::size_t PaintCostAtLeast(const RowToPaint& row, const TerminalEncoder& encod
   return glyphs;
 }
 
+namespace {
+
+// PaintCostAtMost, worked out in one pass over the cells from the first to
+// the last that need paint, for the usual row: they are all in one
+// attribute, none is kept, and the cursor is not on the row before the
+// first. Every gap between cells to paint is then written again or jumped,
+// whichever is shorter; nothing when the row is not of that kind.
+std::optional<std::size_t> UniformPaintCostAtMost(const RowToPaint& row, const TerminalEncoder& encoder,
+                                                  std::size_t longestMove) {
+  int first = 1;
+  while (first <= kColumns && row.states[static_cast<std::size_t>(first - 1)] != CellState::Paint) ++first;
+  if (first > kColumns) return std::size_t{0};
+  int last = kColumns;
+  while (row.states[static_cast<std::size_t>(last - 1)] != CellState::Paint) --last;
+  const int cursor = encoder.CursorRow() == row.row ? encoder.CursorColumn() : 0;
+  if (cursor != 0 && cursor < first) return std::nullopt;
+  const std::uint8_t attribute = row.cells[static_cast<std::size_t>(first - 1)].attribute;
+  std::size_t bytes = cursor == first ? 0 : longestMove;
+  std::size_t gap = 0;  // glyphs of the cells since the last to paint
+  for (int column = first; column <= last; ++column) {
+    const auto c = static_cast<std::size_t>(column - 1);
+    const ScreenCell cell = row.cells[c];
+    if (cell.attribute != attribute || row.states[c] == CellState::Keep) return std::nullopt;
+    const std::size_t glyph = encoder.GlyphLength(cell.character);
+    if (row.states[c] != CellState::Paint) {
+      gap += glyph;
+      continue;
+    }
+    bytes += std::min(gap, longestMove) + glyph;
+    gap = 0;
+  }
+  if (encoder.Attribute() != attribute) {
+    TerminalEncoder colours = encoder;
+    ByteSink change;
+    colours.SetAttribute(attribute, change);
+    bytes += change.Count();
+  }
+  return bytes;
+}
+
+}  // namespace
+
 std::size_t PaintCostAtMost(const RowToPaint& row, const TerminalEncoder& encoder) {
+  ByteSink longestMove;  // no absolute move on the row is longer than to its last column
+  TerminalEncoder::CursorTo(row.row, kColumns, longestMove);
+  if (const std::optional<std::size_t> uniform = UniformPaintCostAtMost(row, encoder, longestMove.Count())) {
+    return *uniform;
+  }
   TerminalEncoder colours = encoder;  // follows the colours the cells ask for
   ByteSink colourChanges;
   std::size_t movesAndGlyphs = 0;
   int cursor = encoder.CursorRow() == row.row ? encoder.CursorColumn() : 0;
-  ByteSink longestMove;  // no absolute move on the row is longer than to its last column
-  TerminalEncoder::CursorTo(row.row, kColumns, longestMove);
   for (int column = 1; column <= kColumns; ++column) {
     const auto c = static_cast<std::size_t>(column - 1);
     if (row.states[c] != CellState::Paint) continue;
