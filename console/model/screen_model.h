@@ -61,9 +61,11 @@ class ScreenModel {
   // The fingerprint of the row's cells (row_fingerprint.h), worked out the
   // first time it is asked for after the row changed.
   std::uint64_t Fingerprint(int row) const {
-    if ((fingerprinted_ >> row & 1) != 0) return fingerprints_[static_cast<std::size_t>(row)];
+    if (FingerprintKnown(row)) return fingerprints_[static_cast<std::size_t>(row)];
     return WorkOutFingerprint(row);
   }
+  // Whether it is worked out already, so that asking costs nothing.
+  bool FingerprintKnown(int row) const { return (fingerprinted_ >> row & 1) != 0; }
 
   // --- operations; a false result means out of range and nothing changed ---
   void ClearWindow();

@@ -54,6 +54,31 @@ void MarkOverBlank(RowCells cells, std::optional<ScreenCell> blank, std::array<C
 #endif
 }
 
+PaintColumns::PaintColumns(const std::array<CellState, kColumns>& states) {
+  static_assert(kColumns > 64 && kColumns <= 128 && kColumns % 16 == 0);
+#if defined(__SSE2__)
+  const __m128i paint = _mm_set1_epi8(static_cast<char>(CellState::Paint));
+  for (std::size_t c = 0; c < kColumns; c += 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&states[c]));
+    const auto bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, paint)));
+    if (c < 64) {
+      low_ |= bits << c;
+    } else {
+      high_ |= bits << (c - 64);
+    }
+  }
+#else
+  for (std::size_t c = 0; c < kColumns; ++c) {
+    if (states[c] != CellState::Paint) continue;
+    if (c < 64) {
+      low_ |= std::uint64_t{1} << c;
+    } else {
+      high_ |= std::uint64_t{1} << (c - 64);
+    }
+  }
+#endif
+}
+
 std::size_t GlyphsToPaintOverShown(RowCells cells, RowCells shown) {
   std::size_t glyphs = 0;
 #if defined(__SSE2__)

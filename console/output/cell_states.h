@@ -4,6 +4,8 @@
 // cheap floor under what painting them costs. The painter's other cases
 // (earlier output, unknown cells) are the screen writer's.
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -21,6 +23,32 @@ void MarkOverShown(RowCells cells, RowCells shown, std::array<CellState, kColumn
 // Same where a cell equals `blank`, Paint elsewhere (everywhere without one:
 // the row that came in is not known).
 void MarkOverBlank(RowCells cells, std::optional<ScreenCell> blank, std::array<CellState, kColumns>& states);
+
+// The columns whose cells are to be painted, as bits: column c is bit c - 1
+// of the 80, for walking from one to the next without looking at the rest.
+class PaintColumns {
+ public:
+  explicit PaintColumns(const std::array<CellState, kColumns>& states);
+  // The first column from `column` on to paint; 81 when there is none.
+  int NextFrom(int column) const { return Next(column, low_, high_); }
+  // The last column of the run of columns to paint that `column` is in.
+  int RunEnd(int column) const { return Next(column, ~low_, ~high_ & kHighColumns) - 1; }
+
+ private:
+  static constexpr std::uint64_t kHighColumns = (std::uint64_t{1} << (kColumns - 64)) - 1;
+  static int Next(int column, std::uint64_t low, std::uint64_t high) {
+    if (column <= 64) {
+      const std::uint64_t rest = low >> (column - 1);
+      if (rest != 0) return column + std::countr_zero(rest);
+      column = 65;
+    }
+    if (column > kColumns) return kColumns + 1;
+    const std::uint64_t rest = high >> (column - 65);
+    return rest != 0 ? column + std::countr_zero(rest) : kColumns + 1;
+  }
+  std::uint64_t low_ = 0;   // columns 1-64
+  std::uint64_t high_ = 0;  // columns 65-80
+};
 
 // A floor under PaintCost of `cells` over `shown` (MarkOverShown): a byte for
 // each cell to paint that is not blank, as no glyph takes less and no erase

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "console/output/cell_states.h"
+
 namespace console {
 namespace {
 
@@ -18,8 +20,8 @@ class RowPainter {
   void PaintFrom(int first, bool mayErase) {
     const int blankTail = mayErase ? BlankTail() : kColumns + 1;
     bool eraseWeighed = false;
-    for (int column = first; column <= kColumns; ++column) {
-      if (State(column) != CellState::Paint) continue;
+    const PaintColumns toPaint(row_.states);
+    for (int column = toPaint.NextFrom(first); column <= kColumns; column = toPaint.NextFrom(column + 1)) {
       if (column >= blankTail && !eraseWeighed) {
         PutHeld();
         eraseWeighed = true;
@@ -37,8 +39,7 @@ class RowPainter {
       // The cursor is on the cell (once the cells held are put): it and the
       // cells right after it that need paint go in as one run, as far as the
       // erase may begin.
-      int last = column;
-      while (last < kColumns && State(last + 1) == CellState::Paint && (eraseWeighed || last + 1 < blankTail)) ++last;
+      const int last = eraseWeighed ? toPaint.RunEnd(column) : std::min(toPaint.RunEnd(column), blankTail - 1);
       Hold(column, last);
       column = last;
     }

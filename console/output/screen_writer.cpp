@@ -153,14 +153,16 @@ class ShiftSearch {
 
   // Before each pass: the shadow's rows and the encoder's state may have
   // moved since the last, only the model's fingerprints still hold.
-  void NextPass(std::uint32_t dirty) {
+  void NextPass() {
     incoming_ = encoder_.ErasedCell();
-    dirty_ = dirty;
+    dirty_ = 0;
     keepDone_ = freshDone_ = 0;
     shown_ = ~shadow_.RowsNotAllKnown();
     // A row still holding earlier output stays out of a scroll region: that
     // output could not be painted back.
     movable_ = shown_ | ~shadow_.RowsWithEarlierOutput();
+    guess_ = 0;
+    sameAtGuess_ = 0;
     priced_.reset();
   }
 
@@ -169,13 +171,34 @@ class ShiftSearch {
   bool IsShown(int row) const { return Has(shown_, row); }
   std::uint64_t Shown(int row) const { return shadow_.Fingerprint(row); }
 
+  // Whether the model's row equals what the terminal shows `lines` rows
+  // lower, cell by cell; remembered for Same.
+  bool SameAtGuess(int row, int lines) {
+    guess_ = lines;
+    const int from = row + lines;
+    if (from < 1 || from > kRows || !IsShown(from) || !EqualCells(row, from)) return false;
+    sameAtGuess_ |= Bit(row);
+    return true;
+  }
+  // Whether the row needs paint: it does not show the model's. A row the
+  // same as the one the guess names, whose print differs from this one's,
+  // certainly does not.
+  bool NeedsPaint(int row) {
+    if (guess_ != 0 && Has(sameAtGuess_, row) && IsShown(row) && Shown(row) != Shown(row + guess_)) return true;
+    return !shadow_.RowShows(model_, row);
+  }
+  void SetDirty(std::uint32_t dirty) { dirty_ = dirty; }
+
   // FindRowShift's questions.
   bool Dirty(int row) const { return Has(dirty_, row); }
   bool Movable(int row) const { return Has(movable_, row); }
-  // The model's row equals what the terminal shows in row `from`.
+  // The model's row equals what the terminal shows in row `from`. The
+  // fingerprints rule most rows out at once, where the model's is at hand.
   bool Same(int row, int from) {
-    return IsShown(from) && Shown(from) == Wanted(row) &&
-           std::memcmp(ModelRow(model_, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
+    if (!IsShown(from)) return false;
+    if (from - row == guess_ && Has(sameAtGuess_, row)) return true;
+    if (model_.FingerprintKnown(row) && Wanted(row) != Shown(from)) return false;
+    return EqualCells(row, from);
   }
   std::size_t Keep(int row) {
     return Remembered(keep_, keepDone_, row,
@@ -217,6 +240,9 @@ class ShiftSearch {
   static_assert(kRows < 32, "a row is a bit of a word");
   static std::uint32_t Bit(int row) { return std::uint32_t{1} << row; }
   static bool Has(std::uint32_t done, int row) { return (done & Bit(row)) != 0; }
+  bool EqualCells(int row, int from) const {
+    return std::memcmp(ModelRow(model_, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
+  }
   // The row's entry of `values`, worked out by `compute` the first time.
   template <typename Value, typename Compute>
   static Value Remembered(std::array<Value, kRows + 1>& values, std::uint32_t& done, int row, Compute compute) {
@@ -243,6 +269,8 @@ class ShiftSearch {
   std::optional<Priced> priced_;
   std::uint32_t dirty_ = 0;
   std::uint32_t movable_ = 0;
+  int guess_ = 0;                 // the shift SameAtGuess was asked about
+  std::uint32_t sameAtGuess_ = 0;  // the rows found the same at it
   std::uint32_t shown_ = 0;
   std::uint32_t keepDone_ = 0;
   std::uint32_t freshDone_ = 0;
@@ -252,40 +280,38 @@ class ShiftSearch {
 
 // The shifts that bring a row needing paint from where the terminal already
 // shows it, bit shift + kRows: only they can gain anything worth a scroll.
-std::uint64_t PossibleShifts(ShiftSearch& search, std::uint32_t dirty) {
+// `found`: rows the same as the terminal shows them `guess` rows away; such
+// a row needs no fingerprint of its own, it is shown wherever that row is
+// shown. The others are looked for by their fingerprints.
+std::uint64_t PossibleShifts(ShiftSearch& search, std::uint32_t dirty, std::uint32_t found, int guess) {
   static_assert(2 * kRows < 64, "a shift is a bit of a word");
-  std::uint64_t possible = 0;
-  auto shownAt = [&](int row, int at) {
-    if (at != row && search.Shown(at) == search.Wanted(row)) possible |= std::uint64_t{1} << (at - row + kRows);
-  };
-  int dirtyCount = 0;
-  for (std::uint32_t rows = dirty; rows != 0; rows &= rows - 1) ++dirtyCount;
-  if (dirtyCount <= 4) {
-    // A few rows: each looked for among all the known rows.
-    for (std::uint32_t rows = dirty; rows != 0; rows &= rows - 1) {
-      const int row = std::countr_zero(rows);
-      for (int at = 1; at <= kRows; ++at) {
-        if (search.IsShown(at)) shownAt(row, at);
-      }
-    }
-    return possible;
-  }
-  // The known rows by their fingerprints, chained in a small table: each
-  // row needing paint finds where it is shown in a step or two.
+  // The known rows by their fingerprints, chained in a small table: a row
+  // finds where it is shown in a step or two.
   constexpr std::size_t kSlots = 64;
   std::array<std::int8_t, kSlots> firstInSlot;
   firstInSlot.fill(-1);
   std::array<std::int8_t, kRows + 1> nextInSlot;
+  bool twice = false;  // some print is shown in two rows
   for (int row = 1; row <= kRows; ++row) {
     if (!search.IsShown(row)) continue;
-    std::int8_t& first = firstInSlot[search.Shown(row) % kSlots];
+    const std::uint64_t print = search.Shown(row);
+    std::int8_t& first = firstInSlot[print % kSlots];
+    for (int at = first; at >= 0 && !twice; at = nextInSlot[static_cast<std::size_t>(at)]) {
+      twice = search.Shown(at) == print;
+    }
     nextInSlot[static_cast<std::size_t>(row)] = first;
     first = static_cast<std::int8_t>(row);
   }
+  std::uint64_t possible = 0;
+  if (found != 0 && !twice) {
+    possible |= std::uint64_t{1} << (guess + kRows);
+    dirty &= ~found;
+  }
   for (std::uint32_t rows = dirty; rows != 0; rows &= rows - 1) {
     const int row = std::countr_zero(rows);
-    for (int at = firstInSlot[search.Wanted(row) % kSlots]; at >= 0; at = nextInSlot[static_cast<std::size_t>(at)]) {
-      shownAt(row, at);
+    const std::uint64_t wanted = (found >> row & 1) != 0 ? search.Shown(row + guess) : search.Wanted(row);
+    for (int at = firstInSlot[wanted % kSlots]; at >= 0; at = nextInSlot[static_cast<std::size_t>(at)]) {
+      if (at != row && search.Shown(at) == wanted) possible |= std::uint64_t{1} << (at - row + kRows);
     }
   }
   return possible;
@@ -297,16 +323,26 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::uint32_t& look, Byte
   ShiftSearch search(model, shadow_, encoder_);
   for (int pass = 0; pass < 2; ++pass) {
     // Cheap checks first: which rows need paint, and whether any of them is
-    // shown elsewhere at all; only then what painting would cost.
+    // shown elsewhere at all; only then what painting would cost. A redraw
+    // mostly shifts rows as the last one did (a viewer going on down): the
+    // rows are compared with where that shift would bring them from first.
+    search.NextPass();
+    std::uint32_t found = 0;
+    if (lastShift_ != 0) {
+      for (std::uint32_t rows = look; rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
+        if (search.SameAtGuess(row, lastShift_)) found |= std::uint32_t{1} << row;
+      }
+    }
     std::uint32_t dirty = 0;
     for (std::uint32_t rows = look; rows != 0; rows &= rows - 1) {
       const int row = std::countr_zero(rows);
-      if (!shadow_.RowShows(model, row)) dirty |= std::uint32_t{1} << row;
+      if (search.NeedsPaint(row)) dirty |= std::uint32_t{1} << row;
     }
     look = dirty;  // the others show the model's rows
     if (dirty == 0) return;
-    search.NextPass(dirty);
-    const std::uint64_t possible = PossibleShifts(search, dirty);
+    search.SetDirty(dirty);
+    const std::uint64_t possible = PossibleShifts(search, dirty, found & dirty, lastShift_);
     if (possible == 0) return;
     std::array<int, 2 * kRows> shifts;
     std::size_t shiftCount = 0;
@@ -315,6 +351,7 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::uint32_t& look, Byte
     }
     const std::optional<RowShift> shift = FindRowShift(search, std::span<const int>(shifts.data(), shiftCount));
     if (!shift) return;
+    lastShift_ = shift->lines;
     const std::optional<ScreenCell> incoming = encoder_.ErasedCell();
     if (search.TakePricedScroll(*shift, encoder_, out)) {
       shadow_.Scroll(shift->top, shift->bottom, shift->lines, incoming);

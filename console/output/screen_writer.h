@@ -64,6 +64,7 @@ class ScreenWriter {
 
   ShadowScreen shadow_;
   TerminalEncoder encoder_;
+  int lastShift_ = 0;  // the lines of the last shift made; where to look first
 };
 
 }  // namespace console
