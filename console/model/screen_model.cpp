@@ -58,11 +58,6 @@ std::uint64_t ScreenModel::WorkOutFingerprint(int row) const {
   return fingerprints_[r];
 }
 
-bool ScreenModel::RowValid(int row) const {
-  if (RowInsideWindow(row)) return true;
-  return row == kRows && windowBottom_ < kRows;
-}
-
 void ScreenModel::SetCell(int row, int column, ScreenCell cell) {
   const auto index = static_cast<std::size_t>(CellIndex(row, column));
   if (!(cells_[index] == cell) || untouched_[index]) RowChangedNow(row);
@@ -120,13 +115,6 @@ bool ScreenModel::MoveCursorRow(int row) {
 
 bool ScreenModel::MoveCursorColumn(int column) {
   if (column < 1 || column > kColumns) return false;
-  cursorColumn_ = column;
-  return true;
-}
-
-bool ScreenModel::MoveCursor(int row, int column) {
-  if (!RowValid(row) || column < 1 || column > kColumns) return false;
-  cursorRow_ = row;
   cursorColumn_ = column;
   return true;
 }

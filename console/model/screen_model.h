@@ -72,7 +72,12 @@ class ScreenModel {
   bool SetColours(int foreground, int background);
   bool SetForeground(int foreground);
   bool SetBackground(int background);
-  bool MoveCursor(int row, int column);
+  bool MoveCursor(int row, int column) {
+    if (!RowValid(row) || column < 1 || column > kColumns) return false;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    return true;
+  }
   bool MoveCursorRow(int row);
   bool MoveCursorColumn(int column);
   void ShowCursor(bool visible) { cursorVisible_ = visible; }
@@ -96,7 +101,7 @@ class ScreenModel {
   void PlaceStartCursor(int row, int column);
   bool SetStartWindow(int top, int bottom);
 
-  bool RowValid(int row) const;
+  bool RowValid(int row) const { return RowInsideWindow(row) || (row == kRows && windowBottom_ < kRows); }
 
  private:
   std::uint64_t WorkOutFingerprint(int row) const;

@@ -1,6 +1,7 @@
 #include "console/output/cell_states.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -76,6 +77,48 @@ PaintColumns::PaintColumns(const std::array<CellState, kColumns>& states) {
       high_ |= std::uint64_t{1} << (c - 64);
     }
   }
+#endif
+}
+
+bool OneColourAscii(RowCells cells, const std::array<CellState, kColumns>& states, int first, int last,
+                    std::uint8_t attribute) {
+#if defined(__SSE2__)
+  const __m128i attributes = _mm_set1_epi16(static_cast<short>(attribute << 8));
+  const __m128i attributeBytes = _mm_set1_epi16(static_cast<short>(0xFF00));
+  const __m128i characterBytes = _mm_set1_epi16(0x00FF);
+  const __m128i below = _mm_set1_epi16(32 - 1);
+  const __m128i above = _mm_set1_epi16(126 + 1);
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(CellState::Keep));
+  const __m128i zero = _mm_setzero_si128();
+  // Eight cells at a time, from the eight that hold `first`; the bits of
+  // the cells outside the columns asked about are let through.
+  for (int start = (first - 1) / 8 * 8; start < last; start += 8) {
+    const auto c = static_cast<std::size_t>(start);
+    const __m128i eight = LoadEight(&cells[c]);
+    const __m128i character = _mm_and_si128(eight, characterBytes);
+    __m128i states8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&states[c]));
+    states8 = _mm_unpacklo_epi8(states8, zero);
+    const __m128i good = _mm_andnot_si128(
+        _mm_cmpeq_epi16(states8, keep),
+        _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(eight, attributeBytes), attributes),
+                      _mm_and_si128(_mm_cmpgt_epi16(character, below), _mm_cmplt_epi16(character, above))));
+    // Two mask bits a cell; those of columns start + 1 ... start + 8.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(good));
+    const int from = std::max(first, start + 1) - (start + 1);
+    const int to = std::min(last, start + 8) - (start + 1);
+    const unsigned wanted = ((1u << (2 * (to - from + 1))) - 1) << (2 * from);
+    if ((mask & wanted) != wanted) return false;
+  }
+  return true;
+#else
+  for (int column = first; column <= last; ++column) {
+    const auto c = static_cast<std::size_t>(column - 1);
+    if (cells[c].attribute != attribute || states[c] == CellState::Keep || cells[c].character < 32 ||
+        cells[c].character > 126) {
+      return false;
+    }
+  }
+  return true;
 #endif
 }
 

@@ -33,6 +33,11 @@ class PaintColumns {
   int NextFrom(int column) const { return Next(column, low_, high_); }
   // The last column of the run of columns to paint that `column` is in.
   int RunEnd(int column) const { return Next(column, ~low_, ~high_ & kHighColumns) - 1; }
+  // The last column to paint; 0 when there is none.
+  int Last() const {
+    if (high_ != 0) return 64 + 64 - std::countl_zero(high_);
+    return low_ != 0 ? 64 - std::countl_zero(low_) : 0;
+  }
 
  private:
   static constexpr std::uint64_t kHighColumns = (std::uint64_t{1} << (kColumns - 64)) - 1;
@@ -49,6 +54,11 @@ class PaintColumns {
   std::uint64_t low_ = 0;   // columns 1-64
   std::uint64_t high_ = 0;  // columns 65-80
 };
+
+// Whether the cells of columns `first` to `last` are all in `attribute`,
+// none of them is kept, and their characters are printable ASCII (32-126).
+bool OneColourAscii(RowCells cells, const std::array<CellState, kColumns>& states, int first, int last,
+                    std::uint8_t attribute);
 
 // A floor under PaintCost of `cells` over `shown` (MarkOverShown): a byte for
 // each cell to paint that is not blank, as no glyph takes less and no erase

@@ -24,6 +24,7 @@ bool HoldsControlByte(std::string_view bytes) {
 
 void GlyphTable::Set(std::uint8_t code, std::string_view bytes) {
   Entry& entry = entries_[code];
+  if (code >= 32 && code <= 126) oneByteAscii_ += (bytes.size() == 1 ? 1 : 0) - (entry.length == 1 ? 1 : 0);
   bytes.copy(entry.bytes.data(), entry.bytes.size());
   entry.length = static_cast<std::uint8_t>(bytes.size());
 }

@@ -221,27 +221,37 @@ namespace {
 // whichever is shorter; nothing when the row is not of that kind.
 std::optional<std::size_t> UniformPaintCostAtMost(const RowToPaint& row, const TerminalEncoder& encoder,
                                                   std::size_t longestMove) {
-  int first = 1;
-  while (first <= kColumns && row.states[static_cast<std::size_t>(first - 1)] != CellState::Paint) ++first;
+  const PaintColumns toPaint(row.states);
+  const int first = toPaint.NextFrom(1);
   if (first > kColumns) return std::size_t{0};
-  int last = kColumns;
-  while (row.states[static_cast<std::size_t>(last - 1)] != CellState::Paint) --last;
+  const int last = toPaint.Last();
   const int cursor = encoder.CursorRow() == row.row ? encoder.CursorColumn() : 0;
   if (cursor != 0 && cursor < first) return std::nullopt;
   const std::uint8_t attribute = row.cells[static_cast<std::size_t>(first - 1)].attribute;
   std::size_t bytes = cursor == first ? 0 : longestMove;
-  std::size_t gap = 0;  // glyphs of the cells since the last to paint
-  for (int column = first; column <= last; ++column) {
-    const auto c = static_cast<std::size_t>(column - 1);
-    const ScreenCell cell = row.cells[c];
-    if (cell.attribute != attribute || row.states[c] == CellState::Keep) return std::nullopt;
-    const std::size_t glyph = encoder.GlyphLength(cell.character);
-    if (row.states[c] != CellState::Paint) {
-      gap += glyph;
-      continue;
+  if (encoder.PrintableAsciiInOneByte() && OneColourAscii(row.cells, row.states, first, last, attribute)) {
+    // A byte a cell: the runs to paint and the gaps between them are counted.
+    for (int column = first; column <= last;) {
+      const int runEnd = toPaint.RunEnd(column);
+      bytes += static_cast<std::size_t>(runEnd - column + 1);
+      const int next = toPaint.NextFrom(runEnd + 1);
+      if (next <= last) bytes += std::min(static_cast<std::size_t>(next - runEnd - 1), longestMove);
+      column = next;
     }
-    bytes += std::min(gap, longestMove) + glyph;
-    gap = 0;
+  } else {
+    std::size_t gap = 0;  // glyphs of the cells since the last to paint
+    for (int column = first; column <= last; ++column) {
+      const auto c = static_cast<std::size_t>(column - 1);
+      const ScreenCell cell = row.cells[c];
+      if (cell.attribute != attribute || row.states[c] == CellState::Keep) return std::nullopt;
+      const std::size_t glyph = encoder.GlyphLength(cell.character);
+      if (row.states[c] != CellState::Paint) {
+        gap += glyph;
+        continue;
+      }
+      bytes += std::min(gap, longestMove) + glyph;
+      gap = 0;
+    }
   }
   if (encoder.Attribute() != attribute) {
     TerminalEncoder colours = encoder;

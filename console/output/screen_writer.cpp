@@ -285,6 +285,21 @@ class ShiftSearch {
 // shown. The others are looked for by their fingerprints.
 std::uint64_t PossibleShifts(ShiftSearch& search, std::uint32_t dirty, std::uint32_t found, int guess) {
   static_assert(2 * kRows < 64, "a shift is a bit of a word");
+  std::uint64_t possible = 0;
+  const std::uint32_t butLowest = dirty & (dirty - 1);
+  if (found == 0 && (butLowest & (butLowest - 1)) == 0) {
+    // One or two rows: each looked for among the known rows at once.
+    for (std::uint32_t rows = dirty; rows != 0; rows &= rows - 1) {
+      const int row = std::countr_zero(rows);
+      const std::uint64_t wanted = search.Wanted(row);
+      for (int at = 1; at <= kRows; ++at) {
+        if (at != row && search.IsShown(at) && search.Shown(at) == wanted) {
+          possible |= std::uint64_t{1} << (at - row + kRows);
+        }
+      }
+    }
+    return possible;
+  }
   // The known rows by their fingerprints, chained in a small table: a row
   // finds where it is shown in a step or two.
   constexpr std::size_t kSlots = 64;
@@ -302,7 +317,6 @@ std::uint64_t PossibleShifts(ShiftSearch& search, std::uint32_t dirty, std::uint
     nextInSlot[static_cast<std::size_t>(row)] = first;
     first = static_cast<std::int8_t>(row);
   }
-  std::uint64_t possible = 0;
   if (found != 0 && !twice) {
     possible |= std::uint64_t{1} << (guess + kRows);
     dirty &= ~found;
