@@ -1,6 +1,7 @@
 #include "draw_page.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text_memory.h"
 
@@ -9,6 +10,33 @@ namespace {
 constexpr char kRuleCharacter = static_cast<char>(196);
 constexpr int kTitleColumn = 19;
 constexpr std::size_t kShortRuleLength = 42;
+}  // namespace
+
+namespace {
+
+// The 80 bytes at `row`: `count` of them from `text`, blanks after them, by
+// sixteen bytes at a time (the last sixteen of each part may overlap the
+// ones before): no byte is read beyond the text, and none written beyond
+// the row.
+void CopyThenBlank(const char* text, std::size_t count, char* row) {
+  constexpr std::size_t kBlock = 16;
+  static constexpr char kBlanks[kBlock] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (count >= kBlock) {
+    for (std::size_t at = 0; at + kBlock <= count; at += kBlock) std::memcpy(row + at, text + at, kBlock);
+    std::memcpy(row + count - kBlock, text + count - kBlock, kBlock);
+  } else {
+    for (std::size_t at = 0; at < count; ++at) row[at] = text[at];
+  }
+  const std::size_t blanks = console::kColumns - count;
+  if (blanks >= kBlock) {
+    for (std::size_t at = count; at + kBlock <= console::kColumns; at += kBlock) std::memcpy(row + at, kBlanks, kBlock);
+    std::memcpy(row + console::kColumns - kBlock, kBlanks, kBlock);
+  } else {
+    for (std::size_t at = count; at < console::kColumns; ++at) row[at] = ' ';
+  }
+}
+
 }  // namespace
 
 void FillRowText(std::string_view line, std::int32_t firstColumn, std::string& row) {
@@ -20,9 +48,8 @@ void FillRowText(std::string_view line, std::int32_t firstColumn, std::string& r
     RequireTextSpace(first);
   } else {
     shown = std::min(line.size() - (first - 1), row.size());
-    std::copy_n(line.data() + (first - 1), shown, row.data());
   }
-  std::fill(row.begin() + static_cast<std::ptrdiff_t>(shown), row.end(), ' ');
+  CopyThenBlank(line.data() + (shown > 0 ? first - 1 : 0), shown, row.data());
 }
 
 void DrawStatusArea(console::Console& console, std::string_view title) {

@@ -179,7 +179,8 @@ void ScreenModel::PutGlyph(std::uint8_t character) {
   ++cursorColumn_;
 }
 
-std::size_t ScreenModel::PutGlyphs(std::string_view text) {
+// Inlined into WriteText, its one caller: a text's every run starts here.
+[[gnu::always_inline]] inline std::size_t ScreenModel::PutGlyphs(std::string_view text) {
   std::size_t taken = 0;
   while (taken < text.size() && !IsControl(static_cast<std::uint8_t>(text[taken]))) {
     if (cursorColumn_ > kColumns) NewLine();
