@@ -16,13 +16,12 @@ namespace reader {
 namespace {
 constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
-constexpr int kEndOfArticle = 26;
 
 // NUL, LF, CR and 26: the bytes that are not simply part of a line.
 constexpr bool NeedsDecision(unsigned char byte) {
-  return byte == 0 || byte == kLineFeed || byte == kCarriageReturn || byte == kEndOfArticle;
+  return byte == 0 || byte == kLineFeed || byte == kCarriageReturn || byte == ArticleReader::kEndOfArticle;
 }
-static_assert(kLineFeed < 32 && kCarriageReturn < 32 && kEndOfArticle < 32);
+static_assert(kLineFeed < 32 && kCarriageReturn < 32 && ArticleReader::kEndOfArticle < 32);
 
 // The platform says "no such file" for a missing file and a missing directory
 // alike; a name whose directory is not there is "Path not found".
@@ -86,11 +85,6 @@ bool ArticleReader::FetchNextBlock() {
 
 void ArticleReader::SkipNulBytes() {
   while (PeekByte() == 0) TakeByte();
-}
-
-bool ArticleReader::AtArticleEnd() {
-  const int next = PeekByte();
-  return next < 0 || next == kEndOfArticle;
 }
 
 std::string ArticleReader::NextLine() {

@@ -23,6 +23,7 @@ namespace reader {
 class ArticleReader {
  public:
   static constexpr std::size_t kBlockSize = 512;
+  static constexpr int kEndOfArticle = 26;
 
   ArticleReader() = default;
   ~ArticleReader();
@@ -33,7 +34,10 @@ class ArticleReader {
   void OpenArticle(const std::string& fileName);
   // True when no byte follows the reading point or the next byte is 26;
   // nothing is taken.
-  bool AtArticleEnd();
+  bool AtArticleEnd() {
+    const int next = PeekByte();
+    return next < 0 || next == kEndOfArticle;
+  }
   // The next line without its line end and without NUL bytes; the reading
   // point moves past the line end. A line beyond the text memory ends the
   // run with "Out of string space".

@@ -282,21 +282,27 @@ class ShiftSearch {
 // shows it, bit shift + kRows: only they can gain anything worth a scroll.
 // `found`: rows the same as the terminal shows them `guess` rows away; such
 // a row needs no fingerprint of its own, it is shown wherever that row is
-// shown. The others are looked for by their fingerprints.
-std::uint64_t PossibleShifts(ShiftSearch& search, std::uint32_t dirty, std::uint32_t found, int guess) {
+// shown. The others are looked for by their fingerprints. `nowhere`: the
+// rows needing paint that are shown in no other row.
+std::uint64_t PossibleShifts(ShiftSearch& search, std::uint32_t dirty, std::uint32_t found, int guess,
+                             std::uint32_t& nowhere) {
   static_assert(2 * kRows < 64, "a shift is a bit of a word");
   std::uint64_t possible = 0;
+  nowhere = 0;
   const std::uint32_t butLowest = dirty & (dirty - 1);
   if (found == 0 && (butLowest & (butLowest - 1)) == 0) {
     // One or two rows: each looked for among the known rows at once.
     for (std::uint32_t rows = dirty; rows != 0; rows &= rows - 1) {
       const int row = std::countr_zero(rows);
       const std::uint64_t wanted = search.Wanted(row);
+      bool shown = false;
       for (int at = 1; at <= kRows; ++at) {
         if (at != row && search.IsShown(at) && search.Shown(at) == wanted) {
           possible |= std::uint64_t{1} << (at - row + kRows);
+          shown = true;
         }
       }
+      if (!shown) nowhere |= std::uint32_t{1} << row;
     }
     return possible;
   }
@@ -324,9 +330,14 @@ std::uint64_t PossibleShifts(ShiftSearch& search, std::uint32_t dirty, std::uint
   for (std::uint32_t rows = dirty; rows != 0; rows &= rows - 1) {
     const int row = std::countr_zero(rows);
     const std::uint64_t wanted = (found >> row & 1) != 0 ? search.Shown(row + guess) : search.Wanted(row);
+    bool shown = false;
     for (int at = firstInSlot[wanted % kSlots]; at >= 0; at = nextInSlot[static_cast<std::size_t>(at)]) {
-      if (at != row && search.Shown(at) == wanted) possible |= std::uint64_t{1} << (at - row + kRows);
+      if (at != row && search.Shown(at) == wanted) {
+        possible |= std::uint64_t{1} << (at - row + kRows);
+        shown = true;
+      }
     }
+    if (!shown) nowhere |= std::uint32_t{1} << row;
   }
   return possible;
 }
@@ -356,7 +367,8 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::uint32_t& look, Byte
     look = dirty;  // the others show the model's rows
     if (dirty == 0) return;
     search.SetDirty(dirty);
-    const std::uint64_t possible = PossibleShifts(search, dirty, found & dirty, lastShift_);
+    std::uint32_t nowhere = 0;
+    const std::uint64_t possible = PossibleShifts(search, dirty, found & dirty, lastShift_, nowhere);
     if (possible == 0) return;
     std::array<int, 2 * kRows> shifts;
     std::size_t shiftCount = 0;
@@ -377,7 +389,13 @@ void ScreenWriter::ShiftRows(const ScreenModel& model, std::uint32_t& look, Byte
     const int count = std::abs(shift->lines);
     const int firstIncoming = shift->lines > 0 ? shift->bottom - count + 1 : shift->top;
     const std::uint32_t region = ((std::uint32_t{1} << (shift->bottom - shift->top + 1)) - 1) << shift->top;
-    look = (look & ~region) | ((std::uint32_t{1} << count) - 1) << firstIncoming;
+    const std::uint32_t broughtIn = ((std::uint32_t{1} << count) - 1) << firstIncoming;
+    look = (look & ~region) | broughtIn;
+    // A second shift needs a row shown elsewhere. The rows left to paint
+    // that were shown nowhere before the scroll are shown nowhere after it
+    // either, but for the rows it brought in: unknown, or blank, which only
+    // another row can want (when the row it brought in is the one left).
+    if ((look & ~nowhere) == 0 && (!incoming || (count == 1 && look == broughtIn))) return;
   }
 }
 

@@ -122,6 +122,12 @@ void ShadowScreen::Scroll(int top, int bottom, int lines, std::optional<ScreenCe
     if (incoming) {
       knownRows_ |= Bit(row);
       FillRow(&shown_[static_cast<std::size_t>(RowStart(row))], *incoming);
+      // A row of blanks has the print of the last such row, most often.
+      if (!(blank_ && blank_->cell == *incoming)) {
+        blank_ = Blank{*incoming, RowFingerprint(ShownRow(row))};
+      }
+      fingerprints_[static_cast<std::size_t>(row)] = blank_->print;
+      printedRows_ |= Bit(row);
     } else {
       std::fill_n(holds_.begin() + RowStart(row), kColumns, Holds::Unknown);
     }

@@ -95,6 +95,12 @@ class ShadowScreen {
   std::uint32_t earlierRows_ = 0;  // some cell holds earlier output
   std::uint32_t printedRows_ = 0;  // the fingerprint is worked out
   std::array<std::uint64_t, kRows + 1> fingerprints_{};  // rows 1-25
+  // The fingerprint of a row of one cell, as scrolls bring them in.
+  struct Blank {
+    ScreenCell cell;
+    std::uint64_t print;
+  };
+  std::optional<Blank> blank_;
 };
 
 }  // namespace console

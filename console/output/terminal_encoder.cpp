@@ -179,20 +179,43 @@ void TerminalEncoder::Scroll(int top, int bottom, int lines, ByteSink& out) {
   // edge is reached in that column when that is shorter. Delete (insert)
   // lines at the top moves them by the count at once and leaves the cursor
   // in column 1.
+  // Moves are priced only as far as the choice needs: none is shorter than
+  // a byte, and staying where the cursor is costs nothing.
   const int edge = lines > 0 ? bottom : top;
-  const int edgeColumn = cursorColumn_ != 0 && MoveCost(edge, cursorColumn_) < MoveCost(edge, 1) ? cursorColumn_ : 1;
-  auto byEdge = [&](TerminalEncoder& encoder, ByteSink& sink) {
-    encoder.MoveTo(edge, edgeColumn, sink);
-    for (int n = 0; n < count; ++n) sink.Put(lines > 0 ? "\n" : "\x1bM");
+  std::optional<std::size_t> toEdgeStart;
+  auto moveToEdgeStart = [&] {
+    if (!toEdgeStart) toEdgeStart = MoveCost(edge, 1);
+    return *toEdgeStart;
   };
-  auto byCount = [&](TerminalEncoder& encoder, ByteSink& sink) {
-    encoder.MoveTo(top, 1, sink);
-    WriteCsi(count, lines > 0 ? 'M' : 'L', sink);
-  };
-  if (Cost(byEdge) < Cost(byCount)) {
-    byEdge(*this, out);
+  std::size_t toEdge = 0;
+  int edgeColumn = 1;
+  if (cursorColumn_ > 1) {
+    const std::size_t inColumn = MoveCost(edge, cursorColumn_);
+    if (inColumn == 0 || inColumn < moveToEdgeStart()) {
+      toEdge = inColumn;
+      edgeColumn = cursorColumn_;
+    } else {
+      toEdge = moveToEdgeStart();
+    }
   } else {
-    byCount(*this, out);
+    toEdge = moveToEdgeStart();
+  }
+  const std::string_view unit = lines > 0 ? "\n" : "\x1bM";
+  const char finalByte = lines > 0 ? 'M' : 'L';
+  ByteSink csi;
+  WriteCsi(count, finalByte, csi);
+  const std::size_t byEdge = toEdge + static_cast<std::size_t>(count) * unit.size();
+  const bool atTop = cursorRow_ == top && cursorColumn_ == 1;
+  bool edgeIsShorter = byEdge < csi.Count() + (atTop ? 0 : 1);
+  if (!edgeIsShorter) {
+    edgeIsShorter = byEdge < (top == edge ? moveToEdgeStart() : MoveCost(top, 1)) + csi.Count();
+  }
+  if (edgeIsShorter) {
+    MoveTo(edge, edgeColumn, out);
+    for (int n = 0; n < count; ++n) out.Put(unit);
+  } else {
+    MoveTo(top, 1, out);
+    WriteCsi(count, finalByte, out);
   }
 }
 
