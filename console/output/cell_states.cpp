@@ -122,6 +122,26 @@ bool OneColourAscii(RowCells cells, const std::array<CellState, kColumns>& state
 #endif
 }
 
+bool EightAsciiCharacters(const ScreenCell* cells, std::uint8_t attribute, char* out) {
+#if defined(__SSE2__)
+  const __m128i eight = LoadEight(cells);
+  const __m128i character = _mm_and_si128(eight, _mm_set1_epi16(0x00FF));
+  const __m128i good =
+      _mm_and_si128(_mm_cmpeq_epi16(_mm_srli_epi16(eight, 8), _mm_set1_epi16(attribute)),
+                    _mm_and_si128(_mm_cmpgt_epi16(character, _mm_set1_epi16(32 - 1)),
+                                  _mm_cmplt_epi16(character, _mm_set1_epi16(126 + 1))));
+  if (_mm_movemask_epi8(good) != 0xFFFF) return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(character, character));
+  return true;
+#else
+  for (int i = 0; i < 8; ++i) {
+    if (cells[i].attribute != attribute || cells[i].character < 32 || cells[i].character > 126) return false;
+  }
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(cells[i].character);
+  return true;
+#endif
+}
+
 std::size_t GlyphsToPaintOverShown(RowCells cells, RowCells shown) {
   std::size_t glyphs = 0;
 #if defined(__SSE2__)

@@ -60,6 +60,10 @@ class PaintColumns {
 bool OneColourAscii(RowCells cells, const std::array<CellState, kColumns>& states, int first, int last,
                     std::uint8_t attribute);
 
+// When the eight cells at `cells` are printable ASCII in `attribute`, their
+// characters into the eight bytes at `out`; whether they were.
+bool EightAsciiCharacters(const ScreenCell* cells, std::uint8_t attribute, char* out);
+
 // A floor under PaintCost of `cells` over `shown` (MarkOverShown): a byte for
 // each cell to paint that is not blank, as no glyph takes less and no erase
 // stands for those. Cheaper than PaintCostAtLeast, and the same where every

@@ -229,7 +229,7 @@ std::optional<std::size_t> UniformPaintCostAtMost(const RowToPaint& row, const T
   if (cursor != 0 && cursor < first) return std::nullopt;
   const std::uint8_t attribute = row.cells[static_cast<std::size_t>(first - 1)].attribute;
   std::size_t bytes = cursor == first ? 0 : longestMove;
-  if (encoder.PrintableAsciiInOneByte() && OneColourAscii(row.cells, row.states, first, last, attribute)) {
+  if (encoder.PrintableAsciiAsItself() && OneColourAscii(row.cells, row.states, first, last, attribute)) {
     // A byte a cell: the runs to paint and the gaps between them are counted.
     for (int column = first; column <= last;) {
       const int runEnd = toPaint.RunEnd(column);

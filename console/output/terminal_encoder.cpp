@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/output/cell_states.h"
+
 // Moves. An absolute move (CUP) always works; relative ones are often
 // shorter: LF or cursor-down and reverse index or cursor-up for the row,
 // then CR (and cursor-forward), CHA, or cursor-forward/back or BS from where
@@ -139,13 +141,23 @@ void TerminalEncoder::PutCells(std::span<const ScreenCell> cells, ByteSink& out)
   static_assert(kColumns * GlyphTable::kMaxBytes <= 320, "a row's glyphs fit the buffer");
   std::array<char, 320> glyphs;
   const GlyphTable& table = *form_.glyphs;
+  const bool asciiAsIs = table.PrintableAsciiAsItself();
   for (std::size_t at = 0; at < cells.size();) {
-    // The glyphs of each colour's run at once.
+    // The glyphs of each colour's run at once; printable ASCII that is shown
+    // as itself eight at a time.
     const std::uint8_t attribute = cells[at].attribute;
     SetAttribute(attribute, out);
     std::size_t held = 0;
-    const std::size_t runEnd = std::min(cells.size(), at + static_cast<std::size_t>(kColumns));
-    for (; at < runEnd && cells[at].attribute == attribute; ++at) held += table.CopyTo(cells[at].character, glyphs.data() + held);
+    const std::size_t end = std::min(cells.size(), at + static_cast<std::size_t>(kColumns));
+    for (;;) {
+      while (asciiAsIs && at + 8 <= end && EightAsciiCharacters(&cells[at], attribute, glyphs.data() + held)) {
+        at += 8;
+        held += 8;
+      }
+      if (at == end || cells[at].attribute != attribute) break;
+      held += table.CopyTo(cells[at].character, glyphs.data() + held);
+      ++at;
+    }
     out.Put(std::string_view(glyphs.data(), held));
   }
   // The cursor moves on a column a cell, as PutCell moves it.
