@@ -10,7 +10,7 @@ PROGRAMS ?= build-programs
 PACKAGE  ?= build-package
 PREFIX   ?= /usr/local
 
-.PHONY: all deps configure build programs test test-release test-asan run appform install package-test clean
+.PHONY: all deps configure build programs test test-release test-asan run appform install package package-test clean
 
 all: build
 
@@ -45,15 +45,32 @@ appform: programs
 install: programs
 	cmake --install $(PROGRAMS) --strip
 
+# Tests that only wait (the idle reader behind the balancer holds still for
+# two minutes) run in the background beside the rest: `make test` collects
+# them at its end, `make test-release` or `make test-asan` alone at its own.
+WAITING_TESTS = ForTwoMinutes
+WAITING = tools/waiting-tests.sh
+
 test-release: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(WAITING) start $(BUILD) $(WAITING_TESTS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -E $(WAITING_TESTS)
+	$(if $(COLLECT_AT_END),,$(WAITING) wait $(BUILD))
 
 test-asan: deps-build+test
 	cmake -S . -B $(ASAN) -DKELVO_WERROR=ON -DKELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
-	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	$(WAITING) start $(ASAN) $(WAITING_TESTS)
+	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E $(WAITING_TESTS)
+	$(if $(COLLECT_AT_END),,$(WAITING) wait $(ASAN))
 
+test: COLLECT_AT_END = yes
 test: test-release test-asan fuzz-smoke package-test test-web
+	$(WAITING) wait $(BUILD)
+	$(WAITING) wait $(ASAN)
+
+# The Debian package, built from a copy of the tree in $(PACKAGE)/.
+package: deps-package
+	@tools/build-package.sh $(PACKAGE) $(JOBS)
 
 # The Debian package built from a copy of the tree, checked with lintian,
 # unpacked into a scratch root and its reader run there in a pseudo-terminal.
@@ -149,3 +166,16 @@ SESSIONS_SSH  ?= 100
 bench-sessions: configure deps-bench
 	cmake --build $(BUILD) -j $(JOBS) --target sessions_bench kelvo002 appform
 	$(BUILD)/bench/sessions/sessions_bench --ptys $(SESSIONS_PTYS) --ssh $(SESSIONS_SSH)
+
+# Readers through HAProxy (serve/haproxy.cfg, three loopback hosts) beside
+# readers straight to one sshd: BALANCER_LOGINS at once each way, a round of
+# each BALANCER_ROUNDS times; logins per second, Down latency, the
+# balancer's memory per connection.
+BALANCER_LOGINS ?= 100
+BALANCER_ROUNDS ?= 3
+
+.PHONY: bench-balancer
+
+bench-balancer: configure
+	cmake --build $(BUILD) -j $(JOBS) --target balancer_bench kelvo002 appform
+	$(BUILD)/bench/sessions/balancer_bench --logins $(BALANCER_LOGINS) --rounds $(BALANCER_ROUNDS)

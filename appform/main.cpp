@@ -5,6 +5,9 @@
 // break, 1 without a usable terminal, 2 for a command line it cannot use or
 // a setting (its own or the display's) of the wrong form, 129 when the
 // terminal goes away.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +21,7 @@
 #include "command_line/command_line.h"
 #include "console/console.h"
 #include "console/program_end.h"
+#include "console/tty/signals.h"
 #include "console/tty/tty_terminal.h"
 
 namespace {
@@ -30,6 +34,15 @@ constexpr command_line::ProgramUsage kUsage{
     "gives the dial-up number and the upload account, which the variables\n"
     "APPFORM_DIAL_NUMBER and APPFORM_UPLOAD_PASSWORD can change.\n"
     "Needs a terminal of at least 80 x 25. Keys and exit codes: man appform.\n"};
+
+void WriteToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere left to report to: the exit code still tells
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 }  // namespace
 
@@ -50,6 +63,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // From here to the end a failed write is reported, not a signal's death:
+  // the failure report's own write included.
+  const console::WriteSignalsIgnored writeSignals;
   std::string error;
   auto opened = console::OpenControllingTerminal(std::get<console::DisplaySettings>(display), error);
   if (!opened) {
@@ -69,9 +85,8 @@ int main(int argc, char** argv) {
   }
   opened->terminal.reset();
 
-  if (!outcome.failureReport.empty()) {
-    std::fwrite(outcome.failureReport.data(), 1, outcome.failureReport.size(), stdout);
-    std::fflush(stdout);
-  }
+  // Straight to the descriptor: nothing is left in a buffer for the exit to
+  // try again once the write signals are back.
+  WriteToStandardOutput(outcome.failureReport);
   return outcome.exitCode;
 }

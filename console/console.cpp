@@ -140,13 +140,16 @@ ConsoleInput Console::WaitInput(PointerKinds wanted) {
   }
 }
 
-std::uint8_t Console::WaitKey() {
+std::uint8_t Console::WaitKey() { return static_cast<std::uint8_t>(WaitKeyInput(pointer::kNone).key[0]); }
+
+ConsoleInput Console::WaitKeyInput(PointerKinds wanted) {
   for (;;) {
     const TerminalInput input = NextInput(Terminal::kForever);
-    if (input.kind == TerminalInput::Kind::Break) return 0;
+    if (input.kind == TerminalInput::Kind::Break) return {std::string(1, '\0'), {}};
     if (input.kind == TerminalInput::Kind::Key) {
-      return input.key.size() == 2 ? std::uint8_t{0} : static_cast<std::uint8_t>(input.key[0]);
+      return {std::string(1, input.key.size() == 2 ? '\0' : input.key[0]), {}};
     }
+    if (input.kind == TerminalInput::Kind::Pointer && wanted.Has(input.pointer.kind)) return {{}, input.pointer};
   }
 }
 

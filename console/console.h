@@ -70,6 +70,10 @@ class Console {
   // kinds `wanted`; other pointer events are dropped.
   ConsoleInput PollInput(PointerKinds wanted);
   ConsoleInput WaitInput(PointerKinds wanted);
+  // WaitKey that also returns the pointer events of the kinds `wanted`:
+  // `key` holds the one byte WaitKey would return (NUL for an extended key
+  // and for the break key).
+  ConsoleInput WaitKeyInput(PointerKinds wanted);
   // Drops every key already typed.
   void DiscardTypeAhead();
   // Makes the terminal show the model now.

@@ -2,7 +2,8 @@
 // expiring at any moment. Every input it yields has an allowed form: a key
 // string of one byte (1-255, never DEL or the break byte), or NUL and a
 // scan code the PC keyboard has (cursor keys, Home, End, PgUp, PgDn, Ins,
-// Del, F1-F10, Alt+letter, Ctrl+@); a break with no key; a cursor report.
+// Del, F1-F10, Alt+letter, Ctrl+@); a break with no key; a cursor report;
+// a pointer event on a cell of the 80 x 25 screen.
 // Plain ASCII typed in the ground state comes out as itself, and a cursor
 // key typed after any garbage still comes out. The decoder reads typed
 // characters in UTF-8, code page 437 or Latin-1, with or without key
@@ -51,6 +52,11 @@ void CheckForm(const DecodedInput& input) {
     case DecodedInput::Kind::CursorReport:
       FUZZ_REQUIRE(input.key.empty());
       FUZZ_REQUIRE(input.row >= 0 && input.column >= 0);
+      break;
+    case DecodedInput::Kind::Pointer:
+      FUZZ_REQUIRE(input.key.empty());
+      FUZZ_REQUIRE(input.pointer.row >= 1 && input.pointer.row <= 25);
+      FUZZ_REQUIRE(input.pointer.column >= 1 && input.pointer.column <= 80);
       break;
   }
 }

@@ -55,7 +55,8 @@ void ShowConnectScreen(console::Console& console) {
              kCornerBottomLeft + Repeated(kHorizontalLine, 67) + kCornerBottomRight + Repeated(' ', 2), kBoxColour,
              kBackground);
 
-  console.WaitKeyString();
+  // Any key, or a press anywhere, goes on.
+  console.WaitInput(console::pointer::kPresses);
 }
 
 }  // namespace reader

@@ -10,6 +10,9 @@
 // the last line of a long article reaches the screen). When PgDn overshoots
 // it sets TopLine to LineCount - 21 but does not redraw; the next key that
 // redraws starts from there.
+// A wheel step is the keys it stands for, each under its own rules: three
+// Up or Down keys, one Left or Right. The page is drawn once for the step,
+// when any of them would have drawn it.
 
 namespace reader {
 namespace {
@@ -72,10 +75,31 @@ bool ActOnKey(std::string_view key, ViewerState& state) {
   return false;
 }
 
+constexpr int kWheelLines = 3;
+
+bool ActOnWheelStep(console::PointerKind step, ViewerState& state) {
+  using enum console::PointerKind;
+  std::string_view key;
+  int times = 1;
+  switch (step) {
+    case WheelUp: key = kUp, times = kWheelLines; break;
+    case WheelDown: key = kDown, times = kWheelLines; break;
+    case WheelLeft: key = kLeft; break;
+    case WheelRight: key = kRight; break;
+    case Press:
+    case Release: return false;
+  }
+  bool redraw = false;
+  for (int i = 0; i < times; ++i) redraw = ActOnKey(key, state) || redraw;
+  return redraw;
+}
+
 }  // namespace
 
 void HandleViewerKeys(console::Console& console, ViewerState& state) {
-  while (!ActOnKey(console.WaitKeyString(), state)) {
+  for (;;) {
+    const console::ConsoleInput input = console.WaitInput(console::pointer::kWheel);
+    if (input.pointer ? ActOnWheelStep(input.pointer->kind, state) : ActOnKey(input.key, state)) return;
   }
 }
 

@@ -3,8 +3,8 @@
 // one. The command line is read first; then the terminal is opened.
 // Exit codes: 0 after "Exit To DOS" and after a failure report, 1 without a
 // usable terminal, 2 for a command line, display setting or folder it
-// cannot use, 129 when the terminal goes away; SIGTERM, SIGHUP and SIGQUIT
-// end it by the signal.
+// cannot use, 129 when the terminal goes away; a signal that ends it ends it
+// by that signal, once the terminal is restored (console/tty/signals.h).
 // The connect screen clears the screen before anything is drawn, so the
 // terminal is not asked where its cursor stands: one round trip less on
 // every connection, and no wait behind a terminal that never answers.
@@ -18,6 +18,7 @@
 #include "command_line/command_line.h"
 #include "console/console.h"
 #include "console/program_end.h"
+#include "console/tty/signals.h"
 #include "console/tty/tty_terminal.h"
 #include "reader/console_faults.h"
 #include "reader/issue_directory.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // From here to the end a failed write is reported, not a signal's death.
+  const console::WriteSignalsIgnored writeSignals;
   std::string error;
   std::optional<console::OpenedTerminal> opened = console::OpenControllingTerminal(
       std::get<console::DisplaySettings>(display), error, console::StartCursor::NotNeeded);

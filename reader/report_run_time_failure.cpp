@@ -73,7 +73,7 @@ void ReportRunTimeFailure(console::Console& console, const RunTimeFailure& failu
     console.Present();
     if (output.pauseBeforeKey) output.pauseBeforeKey();
     console.DiscardTypeAhead();
-    console.WaitKey();
+    console.WaitKeyInput(console::pointer::kPresses);  // a press counts as the key
     write(kLineEnd);
   }
   if (output.outputIsTerminal) console.Present();

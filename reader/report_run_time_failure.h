@@ -32,7 +32,7 @@ std::string FormatCodeLocation(CodeLocation location);
 std::string FailureReportLine(const RunTimeFailure& failure);
 
 // Writes the report; with both standard input and output on the terminal,
-// asks for a key and waits for one. Ends by throwing console::ProgramEnd{0}.
+// asks for a key and waits for one (a pointer press counts as one). Ends by throwing console::ProgramEnd{0}.
 [[noreturn]] void ReportRunTimeFailure(console::Console& console, const RunTimeFailure& failure,
                                        const ReportOutput& output);
 

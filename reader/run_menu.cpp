@@ -7,12 +7,16 @@
 //  5. the selection loop: restore the previous bar, draw the highlight, take
 //     one key; Enter or Esc end it, a one-character key searches the first
 //     characters from item n up to item 1, an extended key moves the choice;
+//     a pointer press on a bar moves the choice there, and the next pass,
+//     having drawn the highlight on it, takes Enter as its key, so the
+//     press does what keys moving the bar there and Enter would;
 //  6. the finishing colours.
 // Positions and colours are worked out in single precision and rounded half
 // to even only when they reach the console.
 #include "run_menu.h"
 
 #include <cstddef>
+#include <optional>
 #include "console/source_location.h"
 
 #include "console/key_codes.h"
@@ -92,6 +96,38 @@ void MoveChoiceByKey(unsigned char keyCode, float lastItem, float& choice) {
   }
 }
 
+// The item whose bar holds the cell pressed: row `row` + i - 1 and the bar's
+// width from `column`, both rounded, where the bar stands whole on its row
+// (a bar the fit rule moved to the next row is not in its place). Where
+// bars share a row, the lowest-numbered item.
+std::optional<std::size_t> ItemPressed(const console::PointerEvent& press, const std::vector<std::string>& items,
+                                       float row, float column) {
+  const float left = RoundHalfEven(column);
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const float width = static_cast<float>(items[i].size());
+    const float right = left + width - 1.0f;
+    if (width == 0.0f || left < 1.0f || right > static_cast<float>(console::kColumns)) continue;
+    const float pressedColumn = static_cast<float>(press.column);
+    if (static_cast<float>(press.row) == RoundHalfEven(row + static_cast<float>(i) - 1.0f) && pressedColumn >= left &&
+        pressedColumn <= right) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Step 5.4: the next key string, or the item of a press on a bar. A press
+// anywhere else is not a key: the wait goes on.
+std::string TakeKeyOrPress(console::Console& console, const std::vector<std::string>& items, float row, float column,
+                           std::optional<std::size_t>& pressed) {
+  for (;;) {
+    console::ConsoleInput input = console.WaitInput(console::pointer::kPresses);
+    if (!input.pointer) return std::move(input.key);
+    pressed = ItemPressed(*input.pointer, items, row, column);
+    if (pressed) return {};
+  }
+}
+
 }  // namespace
 
 void RunMenu(console::Console& console, std::vector<std::string>& items, float row, float column, float foreground,
@@ -135,6 +171,7 @@ void RunMenu(console::Console& console, std::vector<std::string>& items, float r
   // 5. Selection loop.
   float previous = choice;
   bool done = false;
+  bool enterNext = false;  // a press chose `choice`: the next pass draws the bar there, then takes Enter
   while (!done) {
     SetColoursAt(console, foreground, background);
     DrawItem(console, items, row, column, previous);
@@ -142,7 +179,16 @@ void RunMenu(console::Console& console, std::vector<std::string>& items, float r
     DrawItem(console, items, row, column, choice);
     previous = choice;
 
-    const std::string key = console.WaitKeyString();
+    std::string key(console::key::kEnter);
+    if (!enterNext) {
+      std::optional<std::size_t> pressed;
+      key = TakeKeyOrPress(console, items, row, column, pressed);
+      if (pressed) {
+        choice = static_cast<float>(*pressed);
+        enterNext = true;
+        continue;
+      }
+    }
     const unsigned char keyCode = KeyCodeOf(key);
     if (keyCode == console::code::kEnter || keyCode == console::code::kEsc) done = true;
 

@@ -1,4 +1,4 @@
-// node tools/web_screenshot.mjs: the README's picture of the reader's web
+// node tools/web_screenshot.mjs: docs/web.md's picture of the reader's web
 // page at its menu, taken in headless Chromium from the built site
 // (build-web/site, `make web`) and written to docs/web-reader.png.
 import path from 'node:path';

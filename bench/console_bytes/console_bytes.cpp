@@ -1,8 +1,9 @@
-// Prints how many bytes the renderer sends to the terminal for typical
-// changes of the screen: a full repaint, a one-cell change, a one-row change,
-// and what the article viewer does on its keys (one line down or up, a page,
-// a redraw of an unchanged page). Each case starts from a terminal that
-// already shows the previous screen.
+// Prints how many bytes the screen writer sends to the terminal for typical
+// changes of the screen: a full repaint from a terminal whose contents are
+// unknown, a one-cell change, a one-row change, what the article viewer does
+// on its keys (one line down or up, a page, a redraw of an unchanged page),
+// and a line of text scrolled in at the window's bottom. Every case but the
+// full repaints starts from a terminal that already shows the screen before.
 #include <array>
 #include <cstdio>
 #include <functional>

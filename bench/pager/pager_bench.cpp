@@ -3,38 +3,40 @@
 // with the same keys: open, 20 x Down, 5 x PgDn, 5 x Up, PgUp, Home, and one
 // more Home on the first page (a redraw of an unchanged page).
 //
+// Five sessions take the keys in every round, each started afresh: the
+// reader in sixteen colours (KELVO_COLOURS=ansi16), less on the terminal's
+// keys, less on its own letter keys (j f k b g, which it takes without
+// echoing the key in its prompt line), and the reader in the VGA colours in
+// 256 (what xterm-256color gets) and in 24 bits (COLORTERM=truecolor).
+// Within a round each session takes the whole sequence of keys, as a reader
+// would, one session after the other; the order rotates by one place from
+// round to round, so that each session in turn goes first.
+//
 // For every key the bench notes the bytes the program wrote and its
 // latency: from writing the key into the pty to the arrival of the last
 // byte of the response. The response is over once the screen shows what the
 // key should bring (every text row checked against the article) and then no
 // byte arrives for a quiet window; the window itself is not counted, the
-// time of the last byte is. Several rounds, each program started afresh.
-// Within a round each program takes the whole sequence of keys in its own
-// session, as a reader would, one program after the other; the order
-// rotates from round to round, so each program goes first equally often.
-// (Taking the keys in turn, one program after the other for every key, was
-// tried and dropped: a program answered up to 15 % later when the key
-// before it had gone to the reader rather than to less, so the order
-// decided the ratio.)
-//
-// For Down and Up the bench also notes the bytes beyond the text of the
-// line the key brought in, the part a pager spends on moving and prompting.
+// time of the last byte is. For Down and Up it also notes the bytes beyond
+// the text of the line the key brought in, the part a pager spends on
+// moving and prompting; for the reader's three sessions, every SGR sequence
+// of the whole run (connect screen, menu, article), counted and measured.
 //
 // Keys go in as a terminal would send them: cursor keys in their SS3 form
 // (ESC O A) once the program has switched the terminal to application
 // cursor keys (ESC [ ? 1 h), as less does; in the CSI form otherwise.
 // less runs with -S (long lines cut, as the viewer does) and -X (no
-// alternate screen, as the reader uses none) and a clean environment: no
-// LESS, LESSOPEN or lesskey files, HOME in the bench's scratch folder,
-// LINES and COLUMNS unset, TERM=xterm-256color for both programs.
-// For reference, less also runs with its own letter keys (j f k b g),
-// which it takes without echoing the key in its prompt line.
+// alternate screen, as the reader uses none) on a LF copy of the article
+// (the reader reads the CR LF original), in a clean environment: no LESS*
+// variables or lesskey files, HOME in the bench's scratch folder,
+// LESSHISTFILE=-, LINES and COLUMNS unset, TERM=xterm-256color for all.
 //
-// The comparison with less is made in the sixteen colours (KELVO_COLOURS=
-// ansi16). The reader also runs in the VGA colours, in 256 (what
-// xterm-256color gets) and in 24-bit (COLORTERM=truecolor), on the same keys:
-// their bytes per key, and the bytes of their colour changes (every SGR
-// sequence of the whole run, counted and measured).
+// It prints the tables and its goals (the reader's bytes per Down, Up,
+// PgDn and PgUp at most less's, a Down after the first at most its line's
+// text and 4 bytes, an unchanged page under 20 bytes, the median latency at
+// most less's), and exits with 1 when a goal is not met, 2 when the bench
+// cannot run.
+//   pager_bench [rounds]     (12 by default; `make bench-pager` runs 8)
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,9 +254,8 @@ struct Entrant {
 };
 
 // The programs one after the other, each through all the keys; round
-// `round` starts with the program at that place in the list, so that over
-// the rounds every program goes first as often and follows each other one
-// alike.
+// `round` starts with the program at that place in the list (counting
+// round), so that over the rounds each goes first in turn.
 void RunRound(std::vector<Entrant> programs, const std::vector<std::string>& article, int round) {
   const auto first = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(round) % programs.size());
   std::rotate(programs.begin(), programs.begin() + first, programs.end());

@@ -48,6 +48,7 @@
 
 #include "bench/pager/prose_article.h"
 #include "bench/sessions/crowd.h"
+#include "bench/sessions/down_timing.h"
 #include "bench/sessions/process_memory.h"
 #include "tests/harness/process_table.h"
 #include "tests/harness/served_installation.h"
@@ -59,9 +60,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using bench::Clock;
 using bench::Crowd;
+using bench::Percentile;
+using bench::ShareOver;
+using bench::ShowsPage;
 
 constexpr int kArticleLines = 16384;
-constexpr auto kQuiet = 30ms;
 constexpr int kDefaultPtys = 1000;
 constexpr int kDefaultSsh = 100;
 constexpr int kDefaultIdleSeconds = 10;
@@ -94,29 +97,6 @@ struct Program {
   int textRows = 0;
   std::string executable;  // the program's binary, to find it among the server's processes
 };
-
-bool ShowsPage(const Crowd& crowd, std::size_t index, const std::vector<std::string>& article, int top, int rows) {
-  for (int row = 1; row <= rows; ++row) {
-    std::string expected = article[static_cast<std::size_t>(top + row - 2)];
-    expected.resize(80, ' ');
-    if (crowd.RowText(index, row) != expected) return false;
-  }
-  return true;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  // Nearest rank.
-  const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
-  return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-double ShareOver(const std::vector<double>& values, double limit) {
-  if (values.empty()) return 0;
-  const auto over = std::count_if(values.begin(), values.end(), [limit](double value) { return value > limit; });
-  return 100.0 * static_cast<double>(over) / static_cast<double>(values.size());
-}
 
 long CpuMilliseconds(const std::vector<pid_t>& pids) {
   long total = 0;
@@ -331,20 +311,12 @@ class SessionsBench {
   // microseconds from the key to the first and to the last byte of the
   // answer.
   std::pair<double, double> TimeDown(Crowd& crowd, std::size_t index, const Program& program, int top) {
-    const std::size_t before = crowd.BytesRead(index);
-    const auto sent = Clock::now();
-    std::optional<Clock::time_point> first;
-    crowd.Type(index, crowd.ApplicationCursorKeys(index) ? "\x1bOB" : "\x1b[B");
-    const bool answered = crowd.PumpUntil(
-        [&] {
-          if (crowd.BytesRead(index) == before) return false;
-          if (!first) first = crowd.LastOutput(index);
-          return Clock::now() - crowd.LastOutput(index) >= kQuiet && ShowsPage(crowd, index, article_, top, program.textRows);
-        },
-        10s);
-    if (!answered) throw std::runtime_error(program.name + ": a session did not show line " + std::to_string(top));
-    const auto micro = [&](Clock::time_point when) { return std::chrono::duration<double, std::micro>(when - sent).count(); };
-    return {micro(*first), micro(crowd.LastOutput(index))};
+    try {
+      const bench::DownTime time = bench::TimeDown(crowd, index, article_, top, program.textRows);
+      return {time.firstByte, time.lastByte};
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error(program.name + ": " + error.what());
+    }
   }
 
   void MeasureMemory(Group& group) {

@@ -3,14 +3,15 @@
 //   - bytes transferred for the reader page, gzip as the static host sends
 //     it (html, css, js, wasm, font, articles), from the browser's own count;
 //   - time from navigation to the connect screen on the canvas, cold cache,
-//     median of ROUNDS (default 10) loads, each in a fresh browser context;
-//   - the renderer's proportional set size with the menu waiting, and the
-//     blank page's, each in a browser of its own with that one tab (the
-//     browser's binary is shared between its renderers, and each one's share
-//     shrinks with their number);
+//     median of ROUNDS loads (the first argument, 10 by default), each in a
+//     fresh browser context;
+//   - the renderer's proportional set size and private memory with the menu
+//     waiting, and the blank page's, each in a browser of its own with that
+//     one tab (the browser's binary is shared between its renderers, and
+//     each one's share shrinks with their number), median of 3 browsers;
 //   - processor time of the renderer over 5 s with the menu waiting, and with
 //     appform waiting at an answer (its cursor blinking).
-// Budget from the issue: 120 KB, 300 ms, 60 MB.
+// Each figure is printed beside its budget: 120 KB, 300 ms, 60 MB.
 import fs from 'node:fs';
 import path from 'node:path';
 

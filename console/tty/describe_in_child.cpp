@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/tty/description_message.h"
+#include "console/tty/signals.h"
 
 namespace console {
 namespace {
@@ -56,6 +57,7 @@ TerminalDescription DescribeInChild(const std::function<TerminalDescription()>& 
     return describe();
   }
   if (child == 0) {
+    DefaultWriteSignals();
     close(ends[0]);
     DescribeAndExit(describe, ends[1]);
   }

@@ -84,6 +84,9 @@ std::optional<TerminalProfile> ReadProfile(FieldReader& in) {
     if (!bytes || !key) return std::nullopt;
     profile.keys.push_back({std::move(*bytes), std::move(*key)});
   }
+  const std::optional<std::uint8_t> mouse = in.Byte();
+  if (!mouse || *mouse > 1) return std::nullopt;
+  profile.mouseReporting = *mouse == 1;
   return profile;
 }
 
@@ -106,6 +109,7 @@ std::string EncodeDescription(const TerminalDescription& description) {
     PutText(named.bytes, out);
     PutText(named.key, out);
   }
+  out.push_back(profile.mouseReporting ? '\1' : '\0');
   return out;
 }
 

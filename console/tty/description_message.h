@@ -7,7 +7,7 @@
 //
 // Layout: 'R' and the refusal's text; or 'P', the colour form, the kind of
 // character set, the codeset, the number of key sequences and each one's
-// bytes and key string. Numbers are one byte; lengths and the count four,
+// bytes and key string, whether the mouse may report (0 or 1). Numbers are one byte; lengths and the count four,
 // least significant first, and each text follows its length.
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "console/cp437.h"
 #include "console/key_codes.h"
+#include "console/tty/mouse_report.h"
 
 // One byte at a time through a small state machine (the states are named in
 // the header). Escape sequences follow the ECMA-48 shape: parameter bytes
@@ -174,6 +175,9 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedInput>& out) {
     case State::Utf8:
       Utf8Byte(byte, out);
       return;
+    case State::X10Report:
+      X10ReportByte(byte, out);
+      return;
   }
 }
 
@@ -223,6 +227,33 @@ void KeyDecoder::Utf8Byte(std::uint8_t byte, std::vector<DecodedInput>& out) {
   if (const auto glyph = UnicodeToCp437(codePoint_)) out.push_back(Key(*glyph));
 }
 
+void KeyDecoder::X10ReportByte(std::uint8_t byte, std::vector<DecodedInput>& out) {
+  if (byte >= 1 && byte < 0x20) {
+    state_ = State::Ground;  // no report byte: the report is abandoned
+    Ground(byte, out);
+    return;
+  }
+  x10Bytes_[x10Count_++] = byte;
+  if (x10Count_ < 3) return;
+  state_ = State::Ground;
+  // Each byte is 32 more than its value; NUL stands for a place beyond reach.
+  const auto value = [](std::uint8_t coded) { return coded == 0 ? 0 : coded - 0x20; };
+  if (x10Bytes_[0] < 0x20) return;
+  const std::optional<PointerEvent> event =
+      PointerFromReport(x10Bytes_[0] - 0x20, false, value(x10Bytes_[2]), value(x10Bytes_[1]));
+  if (event) out.push_back({DecodedInput::Kind::Pointer, {}, 0, 0, *event});
+}
+
+void KeyDecoder::FinishSgrReport(std::uint8_t finalByte, std::vector<DecodedInput>& out) {
+  std::vector<int> numbers;
+  if ((finalByte != 'M' && finalByte != 'm') || !ParseNumbers(std::string_view(parameters_).substr(1), numbers) ||
+      numbers.size() != 3) {
+    return;
+  }
+  const std::optional<PointerEvent> event = PointerFromReport(numbers[0], finalByte == 'm', numbers[2], numbers[1]);
+  if (event) out.push_back({DecodedInput::Kind::Pointer, {}, 0, 0, *event});
+}
+
 void KeyDecoder::AfterEscape(std::uint8_t byte, std::vector<DecodedInput>& out) {
   parameters_.clear();
   switch (byte) {
@@ -261,6 +292,12 @@ bool KeyDecoder::NamedKey(std::string_view introducer, std::uint8_t finalByte, s
 void KeyDecoder::FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& out) {
   state_ = State::Ground;
   if (NamedKey("\x1b[", finalByte, out)) return;
+  if (parameters_.starts_with('<')) return FinishSgrReport(finalByte, out);
+  if (finalByte == 'M' && parameters_.empty()) {
+    state_ = State::X10Report;
+    x10Count_ = 0;
+    return;
+  }
   std::vector<int> numbers;
   if (!ParseNumbers(parameters_, numbers)) return;  // private markers, intermediates, sub-parameters
   if (finalByte == 'R') {
@@ -305,6 +342,7 @@ void KeyDecoder::Reset() {
   state_ = State::Ground;
   parameters_.clear();
   utf8Left_ = 0;
+  x10Count_ = 0;
 }
 
 }  // namespace console

@@ -19,7 +19,13 @@
 //   parameters, a modified F1), SS3 A B C D H F P Q R S, the Linux console's
 //   ESC [ [ A..E (F1-F5), CSI row;col R (a cursor position report),
 //   ESC + letter (Alt+letter: NUL and the letter key's scan code),
-//   OSC / APC / PM strings and DCS strings (ended by BEL or ESC \).
+//   OSC / APC / PM strings and DCS strings (ended by BEL or ESC \),
+//   mouse reports in the SGR form (CSI < b;x;y M or m) and the X10 form
+//   (CSI M and three bytes of any value but 1-31; such a byte abandons the
+//   report, NUL being what X10 sends for a place it cannot carry), as
+//   pointer events or nothing (mouse_report.h), never as keys.
+// A report held part-way can only be a report, so the caller may wait
+// longer for the rest of it than for the rest of an Esc (`HoldingReport`).
 // Plain bytes: DEL and BS give 8, 28 (Ctrl+\) is the break, 0 gives NUL 3
 // (the PC's Ctrl+@), other control codes are themselves (CR is Enter, LF is
 // Ctrl+J: raw mode passes Enter as CR, so LF is never Enter), characters
@@ -33,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/pointer_input.h"
 #include "console/tty/typed_characters.h"
 
 namespace console {
@@ -50,11 +57,13 @@ struct DecodedInput {
     Key,             // `key`: one byte 1-255, or NUL + scan code
     Break,           // Ctrl+\ (byte 28)
     CursorReport,    // the terminal's answer to ESC[6n: `row`, `column`
+    Pointer,         // a mouse report: `pointer`
   };
   Kind kind = Kind::Key;
   std::string key;
   int row = 0;
   int column = 0;
+  PointerEvent pointer{};
   friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
 };
 
@@ -70,6 +79,10 @@ class KeyDecoder {
   // True while the bytes taken so far could still grow into a longer sequence
   // (a lone Esc, a cut-off escape sequence or UTF-8 character).
   bool HoldingPartial() const { return state_ != State::Ground; }
+  // True while what is held has begun a mouse report and nothing else.
+  bool HoldingReport() const {
+    return state_ == State::X10Report || (state_ == State::Csi && parameters_.starts_with('<'));
+  }
 
   // No byte followed in time: resolves what is held (see the top of the file)
   // and returns to the ground state.
@@ -91,6 +104,7 @@ class KeyDecoder {
     String,        // OSC, DCS, APC, PM: skip to BEL or ST
     StringEscape,  // ESC inside a string (maybe ST)
     Utf8,          // inside a multi-byte UTF-8 character
+    X10Report,     // CSI M: the report's three bytes
   };
 
   void Ground(std::uint8_t byte, std::vector<DecodedInput>& out);
@@ -98,6 +112,9 @@ class KeyDecoder {
   void FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& out);
   void FinishSs3(std::uint8_t finalByte, std::vector<DecodedInput>& out);
   void Utf8Byte(std::uint8_t byte, std::vector<DecodedInput>& out);
+  void X10ReportByte(std::uint8_t byte, std::vector<DecodedInput>& out);
+  // The SGR report held in the parameters, ended by `finalByte`.
+  void FinishSgrReport(std::uint8_t finalByte, std::vector<DecodedInput>& out);
   // The key the terminal's description names for the sequence `introducer`,
   // the parameters held and `finalByte`; appended when there is one.
   bool NamedKey(std::string_view introducer, std::uint8_t finalByte, std::vector<DecodedInput>& out) const;
@@ -110,6 +127,8 @@ class KeyDecoder {
   char32_t codePoint_ = 0;   // UTF-8 character being assembled
   int utf8Left_ = 0;         // continuation bytes still expected
   char32_t utf8Minimum_ = 0; // smallest code point this length may encode
+  std::uint8_t x10Bytes_[3]{};  // the X10 report's bytes so far
+  int x10Count_ = 0;
 };
 
 }  // namespace console

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "console/break_request.h"
@@ -19,16 +18,14 @@
 namespace console {
 namespace {
 
-constexpr std::array<int, 8> kEndingSignals{SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr std::array<int, 4> kOtherSignals{SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int kSignalSlots = 65;
+constexpr int kSignalSlots = _NSIG;  // signals 1 to SIGRTMAX
 
 struct HandlerState {
   volatile std::sig_atomic_t installed = 0;
   int fd = -1;
   int wakeFd = -1;
   TtyMode mode{};
-  char restore[64]{};
+  char restore[kMostRestoreBytes]{};
   std::size_t restoreLength = 0;
   struct sigaction previous[kSignalSlots]{};
   bool handled[kSignalSlots]{};
@@ -72,6 +69,8 @@ void OnInterrupt(int) {
   errno = savedErrno;
 }
 
+// Runs with every signal blocked, so that a second ending signal cannot cut
+// into the restore bytes.
 void OnEnding(int signal) {
   if (state.installed) GiveTerminalBack();
   // Let the signal take its course: the disposition found at installation,
@@ -121,16 +120,40 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-void Install(int signal, void (*handler)(int)) {
-  struct sigaction previous{};
-  sigaction(signal, nullptr, &previous);
-  state.previous[signal] = previous;
-  if (previous.sa_handler == SIG_IGN) return;  // ignored by whoever started us: stays so
+bool Ignored(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// One call sets the handler and reads what was there; a signal that was
+// ignored gets that back. Signals are blocked meanwhile (InstallSignalHandlers),
+// so none meets the handler in between.
+void Install(int signal, void (*handler)(int), bool blockingAll) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  if (blockingAll) {
+    sigfillset(&action.sa_mask);
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
+  action.sa_flags = SA_RESTART;
+  struct sigaction& previous = state.previous[signal];
+  if (sigaction(signal, &action, &previous) != 0) return;
+  if (Ignored(previous)) {  // ignored by whoever started us: stays so
+    sigaction(signal, &previous, nullptr);
+    return;
+  }
   state.handled[signal] = true;
-  Handle(signal, handler);
 }
 
 }  // namespace
+
+SignalCourse CourseOf(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return SignalCourse::EndsAfterGivingBack;
+  for (const SignalRow& row : kSignalTable) {
+    if (row.signal == signal) return row.course;
+  }
+  return SignalCourse::CannotBeCaught;  // 32 and 33
+}
 
 bool InstallSignalHandlers(int fd, const TtyMode& mode, std::string_view restoreBytes, int wakeFd) {
   if (state.installed) return false;
@@ -141,12 +164,37 @@ bool InstallSignalHandlers(int fd, const TtyMode& mode, std::string_view restore
   std::memcpy(state.restore, restoreBytes.data(), state.restoreLength);
   for (bool& handled : state.handled) handled = false;
   state.installed = 1;
-  for (int signal : kEndingSignals) Install(signal, OnEnding);
-  Install(SIGINT, OnInterrupt);
-  Install(SIGTSTP, OnStop);
-  Install(SIGCONT, OnContinue);
-  Install(SIGWINCH, OnResize);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  for (int signal = 1; signal <= SIGRTMAX && signal < kSignalSlots; ++signal) {
+    switch (CourseOf(signal)) {
+      case SignalCourse::EndsAfterGivingBack: Install(signal, OnEnding, true); break;
+      case SignalCourse::Break: Install(signal, OnInterrupt, false); break;
+      case SignalCourse::StopsAfterGivingBack: Install(signal, OnStop, false); break;
+      case SignalCourse::RawAgain: Install(signal, OnContinue, false); break;
+      case SignalCourse::LooksAtTheSize: Install(signal, OnResize, false); break;
+      case SignalCourse::FailsTheWrite:  // ignored by WriteSignalsIgnored, for the whole run
+      case SignalCourse::LeftAlone:
+      case SignalCourse::CannotBeCaught: break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return true;
+}
+
+void SetRestoreBytes(std::string_view restoreBytes) {
+  if (!state.installed) return;
+  // Every signal held back while the bytes change: a handler sees the old
+  // ones or the new, never half of each.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  state.restoreLength = std::min(restoreBytes.size(), sizeof state.restore);
+  std::memcpy(state.restore, restoreBytes.data(), state.restoreLength);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void SetGiveBackCursor(int row, int column) noexcept {
@@ -156,15 +204,33 @@ void SetGiveBackCursor(int row, int column) noexcept {
 
 void RemoveSignalHandlers() {
   if (!state.installed) return;
-  for (int signal : kEndingSignals) {
-    if (state.handled[signal]) sigaction(signal, &state.previous[signal], nullptr);
-  }
-  for (int signal : kOtherSignals) {
+  for (int signal = 1; signal < kSignalSlots; ++signal) {
     if (state.handled[signal]) sigaction(signal, &state.previous[signal], nullptr);
   }
   state.installed = 0;
   state.wakeFd = -1;
   SetGiveBackCursor(0, 0);
+}
+
+WriteSignalsIgnored::WriteSignalsIgnored() {
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &pipe_);
+  sigaction(SIGXFSZ, &ignore, &fileSize_);
+}
+
+WriteSignalsIgnored::~WriteSignalsIgnored() {
+  sigaction(SIGPIPE, &pipe_, nullptr);
+  sigaction(SIGXFSZ, &fileSize_, nullptr);
+}
+
+void DefaultWriteSignals() noexcept {
+  struct sigaction standard{};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGPIPE, &standard, nullptr);
+  sigaction(SIGXFSZ, &standard, nullptr);
 }
 
 }  // namespace console

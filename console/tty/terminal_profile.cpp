@@ -49,6 +49,10 @@ std::variant<DisplaySettings, std::string> ReadDisplaySettings(const Environment
       return "KELVO_CHARSET must be cp437 or utf8, not \"" + Printable(characters) + "\"";
     }
   }
+  if (const std::string_view mouse = Value(lookup, "KELVO_MOUSE"); !mouse.empty()) {
+    if (mouse != "on" && mouse != "off") return "KELVO_MOUSE must be on or off, not \"" + Printable(mouse) + "\"";
+    settings.mouseReporting = mouse == "on";
+  }
   return settings;
 }
 
@@ -101,6 +105,7 @@ TerminalDescription DescribeTerminal(const DisplaySettings& settings, const Envi
   profile.colours = ChooseColourForm(settings, term, Value(lookup, "COLORTERM"), entry);
   profile.characters = ChooseCharacterSet(settings, LocaleCodeset(lookup));
   profile.keys = std::move(entry.keys);
+  profile.mouseReporting = settings.mouseReporting;
   return profile;
 }
 

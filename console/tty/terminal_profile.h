@@ -14,6 +14,9 @@
 // Characters: KELVO_CHARSET (cp437, utf8) as given; otherwise the locale's
 // set (LC_ALL, LC_CTYPE, LANG): UTF-8, code page 437 (IBM437, CP437), or
 // any other through iconv.
+// The mouse: KELVO_MOUSE (on, off); off leaves it to the terminal (its own
+// selection and scrollback), and a program that takes pointer input then
+// gets none. On by default.
 // A terminal that cannot place the cursor (TERM=dumb, an entry without
 // `cup`) is refused; one terminfo does not know is not.
 #include <functional>
@@ -41,19 +44,21 @@ struct CharacterSet {
 struct DisplaySettings {
   std::optional<ColourFormKind> colours;      // KELVO_COLOURS
   std::optional<CharacterSetKind> characters;  // KELVO_CHARSET
+  bool mouseReporting = true;                  // KELVO_MOUSE
 };
 
 struct TerminalProfile {
   ColourFormKind colours = ColourFormKind::Ansi16;
   CharacterSet characters;
   std::vector<NamedKeySequence> keys;  // as terminfo names them
+  bool mouseReporting = true;          // whether pointer input may turn it on
   friend bool operator==(const TerminalProfile&, const TerminalProfile&) = default;
 };
 
 // Looks up one environment variable; nullptr when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
-// KELVO_COLOURS and KELVO_CHARSET, or a one-line message (no line end)
+// KELVO_COLOURS, KELVO_CHARSET and KELVO_MOUSE, or a one-line message (no line end)
 // naming the variable whose value is none of those it takes. A variable set
 // to the empty string counts as not set.
 std::variant<DisplaySettings, std::string> ReadDisplaySettings(const EnvironmentLookup& lookup);

@@ -12,6 +12,7 @@
 #include "console/break_request.h"
 #include "console/program_end.h"
 #include "console/tty/describe_in_child.h"
+#include "console/tty/mouse_modes.h"
 #include "console/tty/signals.h"
 
 namespace console {
@@ -74,12 +75,15 @@ TtyTerminal::TtyTerminal(int fd, TtyMode mode, const TerminalProfile& profile)
       glyphs_(GlyphsFor(profile.characters)),
       form_{&glyphs_, &ColourForm::Of(profile.colours)},
       decoder_(TypedCharactersFor(profile.characters), profile.keys),
-      writer_(std::in_place, ScreenWriter::Start::Unknown, 0, 0, form_) {}
+      writer_(std::in_place, ScreenWriter::Start::Unknown, 0, 0, form_),
+      mouseAllowed_(profile.mouseReporting) {}
 
 TtyTerminal::~TtyTerminal() {
   if (!closed_) {
     // Never closed by a console: give the terminal back as it is.
-    WriteAll(presented_ != nullptr ? writer_->Finish(*presented_) : TerminalEncoder::AutowrapOn());
+    std::string bytes(mouseOn_ ? kMouseReportingOff : std::string_view());
+    bytes += presented_ != nullptr ? writer_->Finish(*presented_) : TerminalEncoder::AutowrapOn();
+    WriteAll(bytes);
     Abandon();
   }
   close(fd_);
@@ -105,12 +109,14 @@ bool TtyTerminal::Start(std::string& error, ScreenModel& start, StartCursor star
   }
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
+  // The handlers before raw mode: no signal finds the terminal raw without them.
+  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, RestoreBytes(), wakeWrite_);
   if (!EnterRawMode(fd_, mode_)) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    Abandon();
     return false;
   }
   closed_ = false;
-  signalsInstalled_ = InstallSignalHandlers(fd_, mode_, TerminalEncoder::Restore(), wakeWrite_);
 
   if (startCursor == StartCursor::NotNeeded) {
     if (!WriteAll(TerminalEncoder::Begin())) {
@@ -173,6 +179,7 @@ void TtyTerminal::Present(const ScreenModel& model) {
   const bool show = !closed_ && !tooSmall_;
   if (!show) return;
   writer_->Render(model, output_);
+  WithMouseReporting(output_);
   SetGiveBackCursor(model.CursorRow(), std::min(model.CursorColumn(), kColumns));
   if (!WriteAll(output_)) EndOnHangUp();
 }
@@ -189,7 +196,7 @@ TerminalInput TtyTerminal::Read(std::chrono::milliseconds timeout) {
       return input;
     }
     const Clock::time_point now = Clock::now();
-    const Clock::time_point escapeEnds = partialSince_ + kEscapeTimeout;
+    const Clock::time_point escapeEnds = partialSince_ + (decoder_.HoldingReport() ? kReportTimeout : kEscapeTimeout);
     if (decoder_.HoldingPartial() && now >= escapeEnds) {
       std::vector<DecodedInput> decoded;
       decoder_.Expire(decoded);
@@ -248,6 +255,10 @@ void TtyTerminal::FeedBytes(std::string_view bytes) {
       case DecodedInput::Kind::CursorReport:
         cursorReport_ = std::pair{input.row, input.column};
         break;
+      case DecodedInput::Kind::Pointer:
+        // A press on a picture not shown would hit whatever is drawn later.
+        if (pointerTaken_ && mouseOn_ && !tooSmall_) pending_.push_back({TerminalInput::Kind::Pointer, {}, input.pointer});
+        break;
     }
   }
 }
@@ -265,7 +276,9 @@ void TtyTerminal::HandleWakeUps() {
   }
   if (closed_) return;
   if (continued) {
-    // Back from a stop: the shell had the terminal meanwhile.
+    // Back from a stop: the shell had the terminal meanwhile, and the stop
+    // turned the mouse reporting off.
+    mouseOn_ = false;
     EnterRawMode(fd_, mode_);
     WriteAll(TerminalEncoder::Begin());
     writer_->Invalidate();
@@ -289,7 +302,10 @@ void TtyTerminal::HandleResize() {
 
 void TtyTerminal::Repaint() {
   writer_->Invalidate();
-  if (presented_ != nullptr) WriteAll(writer_->Render(*presented_));
+  if (presented_ == nullptr) return;
+  std::string bytes = writer_->Render(*presented_);
+  WithMouseReporting(bytes);
+  WriteAll(bytes);
 }
 
 void TtyTerminal::TakeInArrivedInput() {
@@ -308,7 +324,9 @@ void TtyTerminal::Close(const ScreenModel& model) {
   closed_ = true;
   presented_ = nullptr;
   if (!hungUp_) {
-    std::string bytes = tooSmall_ ? std::string() : writer_->Render(model);
+    std::string bytes(mouseOn_ ? kMouseReportingOff : std::string_view());
+    mouseOn_ = false;
+    if (!tooSmall_) bytes += writer_->Render(model);
     bytes += writer_->Finish(model);
     WriteAll(bytes);
   }
@@ -320,6 +338,29 @@ void TtyTerminal::Abandon() {
   RestoreMode(fd_, mode_);
   if (signalsInstalled_) RemoveSignalHandlers();
   signalsInstalled_ = false;
+}
+
+void TtyTerminal::TakePointerInput(bool on) {
+  if (!mouseAllowed_ || closed_ || on == pointerTaken_) return;
+  pointerTaken_ = on;
+  // The handlers' restore bytes turn the reporting off before it can be on.
+  if (signalsInstalled_) SetRestoreBytes(RestoreBytes());
+  if (!on && mouseOn_) {
+    mouseOn_ = false;
+    if (!WriteAll(kMouseReportingOff)) EndOnHangUp();
+  }
+}
+
+std::string TtyTerminal::RestoreBytes() const {
+  std::string bytes = TerminalEncoder::Restore();
+  if (pointerTaken_) bytes += kMouseReportingOff;
+  return bytes;
+}
+
+void TtyTerminal::WithMouseReporting(std::string& bytes) {
+  if (!pointerTaken_ || mouseOn_) return;
+  bytes.insert(0, kMouseReportingOn);
+  mouseOn_ = true;
 }
 
 bool TtyTerminal::WriteAll(std::string_view bytes) {

@@ -28,11 +28,20 @@
 // ahead of the keys queued before it; it is then queued as a Break input in
 // its place for the key readers that count it as a key.
 //
-// Signals while a terminal is open: SIGINT requests a break; SIGTERM, SIGHUP,
-// SIGQUIT and the crash signals restore the terminal and end the process by
-// the same signal; SIGTSTP restores and stops, SIGCONT returns to raw mode
-// and repaints; SIGWINCH repaints, and while the terminal is smaller than
-// 80 x 25 a notice is shown instead of the screen.
+// Pointer input, once asked for (and unless the profile leaves the mouse to
+// the terminal): the terminal's mouse reporting goes on with the next
+// picture painted (mouse_modes.h), its reports come in as pointer events,
+// and it goes off again on every way out: Close, and the restore bytes the
+// signal handlers write before a signal ends or stops the program. After a
+// stop it goes on again with the repaint. Reports that come while it is
+// off, or while the screen is not shown, are dropped.
+//
+// Signals while a terminal is open are as signals.h's table says: SIGINT
+// requests a break; every signal whose default ends the process restores the
+// terminal and then ends it by the same signal; SIGTSTP restores and stops,
+// SIGCONT returns to raw mode and repaints; SIGWINCH repaints, and while the
+// terminal is smaller than 80 x 25 a notice is shown instead of the screen.
+// SIGPIPE and SIGXFSZ are the programs' to ignore (WriteSignalsIgnored).
 //
 // Harnesses attaching a pty slave should answer the ESC[6n query (a terminal
 // emulator library does so through its output callback); without an answer
@@ -73,6 +82,7 @@ class TtyTerminal : public Terminal {
   void TakeInArrivedInput() override;
   void DiscardTypeAhead() override;
   void Close(const ScreenModel& model) override;
+  void TakePointerInput(bool on) override;
 
   // Start-up: raw mode, the cursor query when asked for, moving earlier
   // output up. `start`, a blank model, gets the cursor where the program
@@ -89,6 +99,9 @@ class TtyTerminal : public Terminal {
   // Long enough for an answer across a continent and back over SSH, short
   // enough that a terminal or gateway that never answers costs little.
   static constexpr std::chrono::milliseconds kCursorQueryTimeout{400};
+  // Time a mouse report begun waits for its rest: nothing else begins as it
+  // does, so a report cut in two by the network need not become keys.
+  static constexpr std::chrono::milliseconds kReportTimeout{400};
 
  private:
   // Waits at most `milliseconds` (-1: as long as it takes) for bytes or a
@@ -99,6 +112,11 @@ class TtyTerminal : public Terminal {
   void HandleResize();
   void Repaint();
   bool WriteAll(std::string_view bytes);
+  // What the signal handlers write before they give the terminal back.
+  std::string RestoreBytes() const;
+  // `bytes` about to paint the screen, with the mouse reporting turned on
+  // first when it is wanted and not on.
+  void WithMouseReporting(std::string& bytes);
   // Modes back as found, signal handlers off; nothing written.
   void Abandon();
   [[noreturn]] void EndOnHangUp();
@@ -125,6 +143,9 @@ class TtyTerminal : public Terminal {
   bool tooSmall_ = false;
   bool closed_ = false;
   bool hungUp_ = false;
+  bool mouseAllowed_ = true;   // the profile's word
+  bool pointerTaken_ = false;  // the program asked for pointer input
+  bool mouseOn_ = false;       // the terminal was last told to report
 };
 
 struct OpenedTerminal {

@@ -345,6 +345,24 @@ TEST_F(ConsoleTest, PointerEventsComeOnlyInTheKindsAsked) {
   }
 }
 
+TEST_F(ConsoleTest, WaitKeyInputIsWaitKeyThatAlsoEndsOnThePointerEventsAsked) {
+  Console console(terminal, kReaderLike);
+  terminal.Point({PointerKind::Release, 3, 4});
+  terminal.Point({PointerKind::WheelUp, 3, 4});
+  terminal.TypeExtended(scan::kDown);
+  terminal.TypeBreak();
+  terminal.Point({PointerKind::Press, 3, 4});
+  terminal.TypeCharacters("x");
+  EXPECT_EQ(console.WaitKeyInput(pointer::kPresses).key, std::string(1, '\0'));  // the release and the step dropped
+  EXPECT_EQ(console.WaitKeyInput(pointer::kPresses).key, std::string(1, '\0'));  // the break
+  const ConsoleInput press = console.WaitKeyInput(pointer::kPresses);
+  ASSERT_TRUE(press.pointer.has_value());
+  EXPECT_EQ(*press.pointer, (PointerEvent{PointerKind::Press, 3, 4}));
+  EXPECT_EQ(press.key, "");
+  EXPECT_EQ(console.WaitKeyInput(pointer::kPresses).key, "x");
+  EXPECT_EQ(terminal.KeysLeft(), 0u);
+}
+
 TEST_F(ConsoleTest, TheKeyCallsDropPointerEventsAndOnlyAskingTurnsThemOn) {
   {
     Console console(terminal, kReaderLike);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "console/testing/environment_table.h"
+#include "console/tty/signals.h"
 
 namespace console {
 namespace {
@@ -78,6 +80,24 @@ TEST(DescribeInChild, AChildThatGivesNothingBackLeavesTheReadingToThisProcess) {
     });
     EXPECT_EQ(described, inParent) << "a child that " << what;
   }
+  ExpectNoChildLeft();
+}
+
+// The programs ignore SIGPIPE and SIGXFSZ; the child gets them back.
+TEST(DescribeInChild, TheChildHasTheWriteSignalsAtTheirDefaults) {
+  const auto dispositions = [] {
+    std::string seen;
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction now {};
+      sigaction(signal, nullptr, &now);
+      seen += now.sa_handler == SIG_DFL ? "default " : now.sa_handler == SIG_IGN ? "ignored " : "handled ";
+    }
+    return seen;
+  };
+  const WriteSignalsIgnored ignored;
+  EXPECT_EQ(DescribeInChild([&] { return TerminalDescription(dispositions()); }),
+            TerminalDescription(std::string("default default ")));
+  EXPECT_EQ(dispositions(), "ignored ignored ") << "here they stay ignored";
   ExpectNoChildLeft();
 }
 

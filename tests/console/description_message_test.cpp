@@ -10,11 +10,13 @@
 namespace console {
 namespace {
 
-TerminalProfile Profile(ColourFormKind colours, CharacterSet characters, std::vector<NamedKeySequence> keys) {
+TerminalProfile Profile(ColourFormKind colours, CharacterSet characters, std::vector<NamedKeySequence> keys,
+                        bool mouseReporting = true) {
   TerminalProfile profile;
   profile.colours = colours;
   profile.characters = std::move(characters);
   profile.keys = std::move(keys);
+  profile.mouseReporting = mouseReporting;
   return profile;
 }
 
@@ -26,7 +28,7 @@ std::vector<TerminalDescription> Samples() {
       TerminalDescription(std::string("this terminal (TERM=dumb) cannot place the cursor")),
       TerminalDescription(std::string()),
       TerminalDescription(Profile(Ansi16, {}, {})),
-      TerminalDescription(Profile(Mono, {Cp437, "IBM437"}, {{"\x1bOP", std::string{'\0', 59}}})),
+      TerminalDescription(Profile(Mono, {Cp437, "IBM437"}, {{"\x1bOP", std::string{'\0', 59}}}, false)),
       TerminalDescription(Profile(Vga24, {Other, "ISO-8859-15"},
                                   {{"\x1b[A", std::string{'\0', 72}}, {std::string("\x1b\0\xff", 3), "\xff"}})),
       // A length past what two bytes can say.
@@ -65,6 +67,7 @@ TEST(DescriptionMessage, ValuesNoProfileHoldsAreRefused) {
       {"a colour form past the last", 1, 5},
       {"a character set past the last", 2, 3},
       {"a codeset longer than the message", 6, 1},
+      {"a mouse setting neither 0 nor 1", good.size() - 1, 2},
   };
   ASSERT_TRUE(DecodeDescription(good));
   for (const Case& c : cases) {

@@ -13,7 +13,8 @@ namespace console {
 namespace {
 
 // Inputs written as words: a one-byte key as its decimal code ("97"), an
-// extended key as "0+" and its scan code, "break", and "report row;column".
+// extended key as "0+" and its scan code, "break", "report row;column", and
+// a pointer event as its kind and its cell ("press 16;31", "down 5;10").
 std::string Describe(const std::vector<DecodedInput>& inputs) {
   std::string text;
   for (const DecodedInput& input : inputs) {
@@ -23,6 +24,12 @@ std::string Describe(const std::vector<DecodedInput>& inputs) {
       case DecodedInput::Kind::CursorReport:
         text += "report " + std::to_string(input.row) + ";" + std::to_string(input.column);
         break;
+      case DecodedInput::Kind::Pointer: {
+        static const char* const kKinds[] = {"press", "release", "up", "down", "left", "right"};
+        text += std::string(kKinds[static_cast<int>(input.pointer.kind)]) + " " + std::to_string(input.pointer.row) +
+                ";" + std::to_string(input.pointer.column);
+        break;
+      }
       case DecodedInput::Kind::Key:
         if (input.key.size() == 2 && input.key[0] == '\0') {
           text += "0+" + std::to_string(static_cast<unsigned char>(input.key[1]));
@@ -164,6 +171,87 @@ TEST(KeyDecoder, TheTerminalsOwnKeySequencesComeFirst) {
   }
 }
 
+TEST(KeyDecoder, MouseReportsArePointerEventsAndNeverKeys) {
+  using namespace std::string_literals;  // for the reports that hold NUL
+  const std::vector<DecoderCase> cases = {
+      // SGR: the primary button's press and release, the wheel's four steps
+      {"\x1b[<0;31;16M", "press 16;31"},
+      {"\x1b[<0;31;16m", "release 16;31"},
+      {"\x1b[<64;10;5M\x1b[<65;10;5M\x1b[<66;10;5M\x1b[<67;10;5M", "up 5;10 down 5;10 left 5;10 right 5;10"},
+      {"\x1b[<0;1;1M\x1b[<0;80;25M", "press 1;1 press 25;80"},
+      {"a\x1b[<0;31;16Mb", "97 press 16;31 98"},
+      // held modifiers change nothing
+      {"\x1b[<4;31;16M\x1b[<8;31;16M\x1b[<16;31;16m\x1b[<89;2;3M", "press 16;31 press 16;31 release 16;31 down 3;2"},
+      // not pointer input here: the other buttons, motion, the buttons
+      // beyond, the release some terminals send after a wheel step
+      {"\x1b[<1;31;16M\x1b[<2;31;16M\x1b[<2;31;16m\x1b[<1;31;16m", ""},
+      {"\x1b[<32;31;16M\x1b[<35;31;16M\x1b[<96;31;16M", ""},
+      {"\x1b[<128;1;1M\x1b[<129;1;1M", ""},
+      {"\x1b[<64;10;5m\x1b[<65;10;5m", ""},
+      // off the 80 x 25 screen: a press is dropped, a wheel step counts at
+      // the nearest cell
+      {"\x1b[<0;81;1M\x1b[<0;1;26M\x1b[<0;0;0M\x1b[<0;200;60m", ""},
+      {"\x1b[<65;200;60M\x1b[<64;0;12M", "down 25;80 up 12;80"},
+      // broken SGR reports are dropped whole
+      {"\x1b[<0;31M\x1b[<0;31;16;1M\x1b[<0;31;16X\x1b[<0:1;31;16M\x1b[<;;M", ""},
+      {"\x1b[<0;31;16\rx", "13 120"},
+      // X10: three bytes, each 32 more than its value
+      {"\x1b[M ?0", "press 16;31"},
+      {"\x1b[M#?0", "release 16;31"},
+      {"\x1b[M`*%\x1b[Ma*%\x1b[Mb*%\x1b[Mc*%", "up 5;10 down 5;10 left 5;10 right 5;10"},
+      {"\x1b[M!?0\x1b[M\"?0\x1b[M@?0\x1b[MC?0", ""},
+      {"\x1b[M ?0x", "press 16;31 120"},
+      // places beyond column 95 come as bytes beyond ASCII, whatever the
+      // character set; NUL is a place the form cannot carry
+      {"\x1b[M \x84!\x1b[M \x00!"s, ""},
+      {"\x1b[Ma\x84!\x1b[Ma\x00!\x1b[M`\xff\xff"s, "down 1;80 down 1;80 up 25;80"},
+      {"\x1b[M\x00?0y"s, "121"},
+      // a control byte is no report byte: the report is abandoned
+      {"\x1b[M \x1b[A", "0+72"},
+      {"\x1b[M ?\r", "13"},
+  };
+  for (const DecoderCase& c : cases) {
+    EXPECT_EQ(DecodeAll(c.bytes), c.expected) << "bytes: " << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(DecodeAll(c.bytes, KeyDecoder(TypedCharacters::Cp437())), c.expected)
+        << "code page 437, bytes: " << ::testing::PrintToString(c.bytes);
+  }
+  // Where the terminal's description names CSI M for a key, it is that key.
+  const std::vector<NamedKeySequence> named = {{"\x1b[M", std::string(key::kF1)}};
+  EXPECT_EQ(DecodeAll("\x1b[Mabc", KeyDecoder(TypedCharacters::Utf8(), named)), "0+59 97 98 99");
+  // An over-long report is skipped to its end.
+  EXPECT_EQ(DecodeAll("\x1b[<0;" + std::string(5000, '1') + ";16Mx"), "120");
+}
+
+TEST(KeyDecoder, AReportSplitAcrossReadsIsHeldAsAReportUntilItsEnd) {
+  for (const std::string report : {"\x1b[<65;31;16M", "\x1b[Ma?0"}) {
+    SCOPED_TRACE(::testing::PrintToString(report));
+    KeyDecoder decoder;
+    std::vector<DecodedInput> out;
+    for (std::size_t i = 0; i + 1 < report.size(); ++i) {
+      decoder.Feed(static_cast<std::uint8_t>(report[i]), out);
+      EXPECT_TRUE(decoder.HoldingPartial());
+      // "ESC [" may still be Alt+[; from the third byte on only a report
+      // begins so.
+      EXPECT_EQ(decoder.HoldingReport(), i >= 2) << "after byte " << i;
+    }
+    decoder.Feed(static_cast<std::uint8_t>(report.back()), out);
+    EXPECT_FALSE(decoder.HoldingPartial());
+    EXPECT_EQ(Describe(out), "down 16;31");
+
+    // Given up on part-way, a report is dropped, not turned into keys.
+    out.clear();
+    decoder.Feed(std::string_view(report).substr(0, report.size() - 1), out);
+    decoder.Expire(out);
+    decoder.Feed("z", out);
+    EXPECT_EQ(Describe(out), "122");
+  }
+  // A key's sequence is no report.
+  KeyDecoder decoder;
+  std::vector<DecodedInput> out;
+  decoder.Feed("\x1b[1;5", out);
+  EXPECT_FALSE(decoder.HoldingReport());
+}
+
 TEST(KeyDecoder, TypedCharactersAreReadInTheTerminalsCharacterSet) {
   struct Case {
     const char* what;
@@ -250,7 +338,7 @@ bool AllowedKey(const std::string& key) {
 TEST(KeyDecoder, RandomBytesNeverGiveAKeyOutsideTheAllowedForms) {
   // Random bytes biased towards the ones that start and shape sequences, so
   // broken, nested and overlong escape sequences come up often.
-  const std::string shaping = "\x1b[O;P]~\x07\\0123456789?R\xc3\xe2\x80\x9f";
+  const std::string shaping = "\x1b[O;P]~\x07\\0123456789?R\xc3\xe2\x80\x9f<Mm";
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> anyByte(0, 255);
   std::uniform_int_distribution<int> pick(0, static_cast<int>(shaping.size()) - 1);
@@ -280,6 +368,11 @@ TEST(KeyDecoder, RandomBytesNeverGiveAKeyOutsideTheAllowedForms) {
         ++keys;
       } else {
         ASSERT_TRUE(input.key.empty());
+      }
+      if (input.kind == DecodedInput::Kind::Pointer) {
+        ASSERT_TRUE(input.pointer.row >= 1 && input.pointer.row <= 25 && input.pointer.column >= 1 &&
+                    input.pointer.column <= 80)
+            << "pointer off the screen from chunk " << ::testing::PrintToString(chunk);
       }
     }
   }

@@ -25,9 +25,16 @@ TEST(DisplaySettings, AreReadFromTheEnvironmentAndBadValuesRefused) {
     std::optional<ColourFormKind> colours;
     std::optional<CharacterSetKind> characters;
     std::string refusal;  // the start of the message; empty: accepted
+    bool mouse = true;
   };
   const std::vector<Case> cases = {
       {{}, std::nullopt, std::nullopt, ""},
+      {{{"KELVO_MOUSE", "off"}}, std::nullopt, std::nullopt, "", false},
+      {{{"KELVO_MOUSE", "on"}, {"KELVO_COLOURS", "ansi8"}}, ColourFormKind::Ansi8, std::nullopt, ""},
+      {{{"KELVO_MOUSE", ""}}, std::nullopt, std::nullopt, ""},
+      {{{"KELVO_MOUSE", "no"}}, std::nullopt, std::nullopt, "KELVO_MOUSE must be on or off, not \"no\""},
+      {{{"KELVO_MOUSE", "OFF"}}, std::nullopt, std::nullopt, "KELVO_MOUSE must be on or off"},
+      {{{"KELVO_MOUSE", "\x1b[?1000h"}}, std::nullopt, std::nullopt, "KELVO_MOUSE must be on or off"},
       {{{"KELVO_COLOURS", "vga24"}}, ColourFormKind::Vga24, std::nullopt, ""},
       {{{"KELVO_COLOURS", "mono"}, {"KELVO_CHARSET", "cp437"}}, ColourFormKind::Mono, CharacterSetKind::Cp437, ""},
       {{{"KELVO_CHARSET", "utf8"}}, std::nullopt, CharacterSetKind::Utf8, ""},
@@ -51,6 +58,7 @@ TEST(DisplaySettings, AreReadFromTheEnvironmentAndBadValuesRefused) {
     ASSERT_TRUE(std::holds_alternative<DisplaySettings>(read)) << what << ": " << std::get<std::string>(read);
     EXPECT_EQ(std::get<DisplaySettings>(read).colours, c.colours) << what;
     EXPECT_EQ(std::get<DisplaySettings>(read).characters, c.characters) << what;
+    EXPECT_EQ(std::get<DisplaySettings>(read).mouseReporting, c.mouse) << what;
   }
 }
 
@@ -189,6 +197,13 @@ TEST(TerminalProfile, ATerminalThatCannotPlaceTheCursorIsRefusedAnUnknownOneIsNo
   ASSERT_TRUE(std::holds_alternative<TerminalProfile>(linux));
   EXPECT_EQ(std::get<TerminalProfile>(linux).colours, ColourFormKind::Ansi8);
   EXPECT_FALSE(std::get<TerminalProfile>(linux).keys.empty());
+  EXPECT_TRUE(std::get<TerminalProfile>(linux).mouseReporting);
+
+  DisplaySettings noMouse;
+  noMouse.mouseReporting = false;
+  const auto offered = DescribeTerminal(noMouse, EnvironmentOf({{"TERM", "xterm-256color"}}));
+  ASSERT_TRUE(std::holds_alternative<TerminalProfile>(offered));
+  EXPECT_FALSE(std::get<TerminalProfile>(offered).mouseReporting);
 }
 
 }  // namespace

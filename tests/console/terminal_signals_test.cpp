@@ -1,10 +1,13 @@
 // Signals sent to a process that has a terminal open: the process is forked
 // onto a pseudo-terminal, and the test looks at the terminal's modes and at
 // the bytes the process wrote.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "console/program_end.h"
+#include "console/tty/signals.h"
 #include "console/tty/tty_terminal.h"
 #include "tests/harness/terminal_emulator.h"
 
@@ -161,8 +167,17 @@ class Child {
 
 constexpr const char* kRestored = "\x1b[0m\x1b[?7h\x1b[?25h";
 
+// The signals of the table that end the process, real-time ones included.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (CourseOf(signal) == SignalCourse::EndsAfterGivingBack) signals.push_back(signal);
+  }
+  return signals;
+}
+
 TEST(TerminalSignals, EndingSignalsRestoreTheTerminalAndEndTheProcessBySignal) {
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+  for (int signal : EndingSignals()) {
     Child child;
     ASSERT_TRUE(child.AwaitOutput("ready")) << strsignal(signal);
     EXPECT_FALSE(child.ModesAsBefore());
@@ -214,6 +229,141 @@ TEST(TerminalSignals, ATooSmallTerminalShowsANoticeUntilItIsLargeEnough) {
   EXPECT_TRUE(child.AwaitOutput("at least 80 x 25"));
   child.Resize(100, 30);
   EXPECT_TRUE(child.AwaitOutput("ready"));
+}
+
+// What the system does with a signal when no handler is there, as seen in
+// a child that sends it to itself.
+enum class DefaultAction { Ends, Stops, Nothing };
+
+DefaultAction DefaultActionOf(int signal) {
+  const pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_DUMPABLE, 0);  // no core file
+    setpgid(0, 0);              // a group that is not orphaned: stop signals stop it
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(signal, &standard, nullptr);  // refused for the C library's own
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    kill(getpid(), signal);  // acted on before kill returns
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return DefaultAction::Stops;
+  }
+  if (WIFSIGNALED(status) && WTERMSIG(status) == signal) return DefaultAction::Ends;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strsignal(signal) << ", status " << status;
+  return DefaultAction::Nothing;
+}
+
+// The table against the system: every signal whose default would end the
+// program is given a course that keeps the terminal usable, or is one that
+// cannot be caught; every signal called uncatchable is refused a handler.
+TEST(TerminalSignals, EverySignalWhoseDefaultEndsTheProgramHasACourse) {
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    SCOPED_TRACE(std::to_string(signal) + " " + strsignal(signal));
+    const DefaultAction action = DefaultActionOf(signal);
+    switch (CourseOf(signal)) {
+      case SignalCourse::EndsAfterGivingBack:
+      case SignalCourse::Break:
+      case SignalCourse::FailsTheWrite:
+        EXPECT_EQ(action, DefaultAction::Ends);
+        break;
+      case SignalCourse::StopsAfterGivingBack:
+        EXPECT_EQ(action, DefaultAction::Stops);
+        break;
+      case SignalCourse::RawAgain:
+      case SignalCourse::LooksAtTheSize:
+        EXPECT_EQ(action, DefaultAction::Nothing);
+        break;
+      case SignalCourse::LeftAlone:
+        EXPECT_NE(action, DefaultAction::Ends);
+        break;
+      case SignalCourse::CannotBeCaught: {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        errno = 0;
+        EXPECT_NE(sigaction(signal, &standard, nullptr), 0);
+        EXPECT_EQ(errno, EINVAL);
+        break;
+      }
+    }
+  }
+}
+
+// What a child sees of a write that a signal would end, `error` when it
+// comes back failed, or how the signal ended it.
+struct FailingWrite {
+  const char* what;
+  int signal;
+  int error;
+  void (*prepare)();
+  int (*open)();
+};
+
+const FailingWrite kFailingWrites[] = {
+    {"a pipe no one reads", SIGPIPE, EPIPE, [] {},
+     [] {
+       int ends[2];
+       if (pipe(ends) != 0) return -1;
+       close(ends[0]);
+       return ends[1];
+     }},
+    {"a file past the size limit", SIGXFSZ, EFBIG,
+     [] {
+       const rlimit none{0, 0};
+       setrlimit(RLIMIT_FSIZE, &none);
+     },
+     [] {
+       char path[] = "/tmp/kelvo-limit-XXXXXX";
+       const int fd = mkstemp(path);
+       unlink(path);
+       return fd;
+     }},
+};
+
+// Runs `write` in a child: exit code 0 when it failed with `error` and the
+// signal's disposition was back as found afterwards; otherwise the status.
+int WriteInChild(const FailingWrite& write, bool ignoring) {
+  const pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_DUMPABLE, 0);
+    struct sigaction standard {};  // found as a plain program finds it
+    standard.sa_handler = SIG_DFL;
+    sigaction(write.signal, &standard, nullptr);
+    write.prepare();
+    const int fd = write.open();
+    if (fd < 0) _exit(10);
+    int error = 0;
+    {
+      std::optional<WriteSignalsIgnored> ignored;
+      if (ignoring) ignored.emplace();
+      errno = 0;
+      error = ::write(fd, "x", 1) < 0 ? errno : 0;
+    }
+    struct sigaction now {};
+    sigaction(write.signal, nullptr, &now);
+    if (now.sa_handler != SIG_DFL) _exit(11);
+    _exit(error == write.error ? 0 : 12);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(TerminalSignals, WhileWriteSignalsAreIgnoredTheWriteFailsInstead) {
+  for (const FailingWrite& write : kFailingWrites) {
+    SCOPED_TRACE(write.what);
+    const int ignoring = WriteInChild(write, true);
+    EXPECT_TRUE(WIFEXITED(ignoring) && WEXITSTATUS(ignoring) == 0) << "status " << ignoring;
+    const int plain = WriteInChild(write, false);
+    EXPECT_TRUE(WIFSIGNALED(plain) && WTERMSIG(plain) == write.signal) << "without: status " << plain;
+  }
 }
 
 }  // namespace

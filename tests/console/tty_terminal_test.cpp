@@ -105,6 +105,11 @@ class FakeTerminal {
 std::string KeyOf(const TerminalInput& input) {
   if (input.kind == TerminalInput::Kind::None) return "none";
   if (input.kind == TerminalInput::Kind::Break) return "break";
+  if (input.kind == TerminalInput::Kind::Pointer) {
+    static const char* const kKinds[] = {"press", "release", "up", "down", "left", "right"};
+    return std::string(kKinds[static_cast<int>(input.pointer.kind)]) + " " + std::to_string(input.pointer.row) + ";" +
+           std::to_string(input.pointer.column);
+  }
   std::string text;
   for (char c : input.key) {
     if (!text.empty()) text += '+';
@@ -335,6 +340,104 @@ TEST(TtyTerminal, ATerminalThatGoesAwayEndsTheProgram) {
   EXPECT_EQ(exitCode, 129);
   EXPECT_LT(Clock::now() - started, 1s);
   opened->terminal->Close(opened->start);  // nothing left to do, and no hang
+}
+
+// How often `part` occurs in `text`.
+std::size_t Count(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1006l";
+
+TEST(TtyTerminal, PointerInputTurnsTheMouseOnWithThePictureReadsItsReportsAndTurnsItOffOnClose) {
+  FakeTerminal fake(80, 25, std::nullopt);
+  std::string error;
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, {}, StartCursor::NotNeeded);
+  ASSERT_TRUE(opened) << error;
+  TtyTerminal& terminal = *opened->terminal;
+  terminal.TakePointerInput(true);
+  ScreenModel model = opened->start;
+  model.WriteText("hello");
+  terminal.Present(model);
+  ASSERT_TRUE(fake.Saw("hello"));
+  const std::string painted = fake.Output();
+  EXPECT_EQ(Count(painted, kMouseOn), 1u);
+  EXPECT_LT(painted.find(kMouseOn), painted.find("hello")) << "in the same write, ahead of the picture";
+
+  // Both forms, and a report whose halves come further apart than an Esc
+  // waits: pointer events in order with the keys, no key from any report.
+  fake.Type("a\x1b[<0;31;16M\x1b[M`*%\x1b[<0;31;16mb");
+  fake.Type("\x1b[<65;3");
+  std::this_thread::sleep_for(TtyTerminal::kEscapeTimeout * 3);
+  fake.Type(";4Mc");
+  for (const char* expected : {"97", "press 16;31", "up 5;10", "release 16;31", "98", "down 4;3", "99"}) {
+    EXPECT_EQ(KeyOf(terminal.Read(1s)), expected);
+  }
+  EXPECT_EQ(KeyOf(terminal.Read(50ms)), "none");
+
+  terminal.Close(model);
+  ASSERT_TRUE(fake.Saw(kMouseOff));
+  const std::string output = fake.Output();
+  EXPECT_EQ(Count(output, kMouseOff), 1u) << ::testing::PrintToString(output);
+  EXPECT_GT(output.rfind(kMouseOff), output.rfind(kMouseOn));
+}
+
+TEST(TtyTerminal, WithoutPointerInputNoMouseModeIsSentAndReportsAreDropped) {
+  struct Case {
+    const char* what;
+    bool asked;
+    bool allowed;  // the profile's word (KELVO_MOUSE)
+  };
+  const Case cases[] = {
+      {"not asked for", false, true},
+      {"asked for, the mouse left to the terminal", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTerminal fake(80, 25, std::nullopt);
+    TerminalProfile profile;
+    profile.mouseReporting = c.allowed;
+    std::string error;
+    std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, profile, StartCursor::NotNeeded);
+    ASSERT_TRUE(opened) << error;
+    if (c.asked) opened->terminal->TakePointerInput(true);
+    ScreenModel model = opened->start;
+    model.WriteText("hello");
+    opened->terminal->Present(model);
+    ASSERT_TRUE(fake.Saw("hello"));
+    fake.Type("\x1b[<0;31;16M\x1b[M ?0k");
+    EXPECT_EQ(KeyOf(opened->terminal->Read(1s)), "107");
+    EXPECT_EQ(KeyOf(opened->terminal->Read(50ms)), "none");
+    opened->terminal->Close(model);
+    ASSERT_TRUE(fake.Saw("\x1b[?7h")) << "the close's restore";
+    const std::string output = fake.Output();
+    EXPECT_EQ(output.find("\x1b[?100"), std::string::npos) << ::testing::PrintToString(output);
+  }
+}
+
+TEST(TtyTerminal, AContinueTurnsTheMouseOnAgainWithTheRepaint) {
+  FakeTerminal fake(80, 25, std::nullopt);
+  std::string error;
+  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, {}, StartCursor::NotNeeded);
+  ASSERT_TRUE(opened) << error;
+  TtyTerminal& terminal = *opened->terminal;
+  terminal.TakePointerInput(true);
+  ScreenModel model = opened->start;
+  model.WriteText("hello");
+  terminal.Present(model);
+  ASSERT_TRUE(fake.Saw("hello"));
+  const std::size_t before = fake.Output().size();
+
+  ASSERT_EQ(kill(getpid(), SIGCONT), 0);
+  EXPECT_EQ(KeyOf(terminal.Read(300ms)), "none");
+  ASSERT_TRUE(fake.Saw("hello"));
+  const std::string after = fake.Output().substr(before);
+  EXPECT_EQ(Count(after, kMouseOn), 1u) << ::testing::PrintToString(after);
+  EXPECT_LT(after.find(kMouseOn), after.find("hello")) << "with the repaint";
+  terminal.Close(model);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // Both programs against what real terminals, users and files do to them:
 // signals, resizes, a terminal that goes away, hostile article bytes and
 // article names that are no regular files. The real binaries run in a
-// pseudo-terminal; a shell line sets some modes of its own before the start
-// and records them (`stty -g`), so "restored" means "as the program found
-// them", not "as a fresh pty has them".
+// pseudo-terminal, started as program_run.h says.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +26,7 @@
 #include "tests/harness/scratch_folder.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/output_repertoire.h"
+#include "tests/harness/program_run.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/screen_comparison.h"
 #include "tests/harness/time_limits.h"
@@ -35,72 +34,19 @@
 namespace {
 
 using namespace std::chrono_literals;
+using harness::ExpectTerminalGivenBack;
+using harness::ProgramRun;
 using harness::PtySession;
 using harness::ScreenSnapshot;
 
 using harness::kWait;
 const std::string kFirstTitle = "A Note From The Editor          - Tavrick";
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 bool AnyRowContains(const ScreenSnapshot& screen, std::string_view text) {
   for (int row = 1; row <= screen.Rows(); ++row) {
     if (screen.RowContains(row, text)) return true;
   }
   return false;
-}
-
-// A program started through a shell line that changes a few modes from the
-// pty's defaults, writes them to `modes.before`, and then becomes the program
-// or, with `jobControl`, a job-control parent that runs it as the terminal's
-// foreground job in a process group of its own (so that a stop really stops
-// it, as under an interactive shell) and waits through its stops.
-class ProgramRun {
- public:
-  ProgramRun(const std::string& program, const harness::ScratchFolder& directory, bool jobControl = false)
-      : modesFile_(directory.File("modes.before")) {
-    static const char* const kJobControl =
-        "use POSIX; my $pid = fork; if ($pid == 0) { setpgid(0, 0); $SIG{TTOU} = 'IGNORE';"
-        " open(my $tty, '+<', '/dev/tty') or die; tcsetpgrp(fileno($tty), getpgrp()); $SIG{TTOU} = 'DEFAULT';"
-        " exec @ARGV or die; } setpgid($pid, $pid);"
-        " while (waitpid($pid, WUNTRACED) == $pid && WIFSTOPPED(${^CHILD_ERROR_NATIVE})) {} exit 0;";
-    harness::LaunchOptions options;
-    options.argv = {"/bin/sh", "-c",
-                    "ulimit -c 0; stty -ixon -echoctl erase '^H' intr '^X' && stty -g > \"$0\" && exec \"$@\"",
-                    modesFile_};
-    if (jobControl) options.argv.insert(options.argv.end(), {"/usr/bin/perl", "-e", kJobControl});
-    options.argv.push_back(program);
-    options.workingDirectory = directory.Path().string();
-    session_ = PtySession::Launch(options);
-  }
-
-  PtySession& Session() { return *session_; }
-  // The modes the shell line left, once written.
-  std::string ModesBefore() const { return Trimmed(harness::ReadFile(modesFile_)); }
-
- private:
-  std::string modesFile_;
-  std::unique_ptr<PtySession> session_;
-};
-
-// The terminal after the program: modes as before, the cursor shown, and a
-// shell's next output in plain colours, wrapping at the right margin.
-void ExpectTerminalGivenBack(ProgramRun& run) {
-  PtySession& session = run.Session();
-  EXPECT_EQ(session.Modes(), run.ModesBefore());
-  EXPECT_TRUE(session.Screen().CursorVisible());
-  session.FeedEmulator("\r\n" + std::string(85, 'x'));
-  const ScreenSnapshot after = session.Screen();
-  ASSERT_GE(after.CursorRow(), 2);
-  EXPECT_EQ(after.CursorColumn(), 6) << "no autowrap";
-  EXPECT_EQ(after.RowText(after.CursorRow() - 1), std::string(80, 'x'));
-  const harness::EmulatedCell& cell = after.At(after.CursorRow(), 1);
-  EXPECT_EQ(cell.foreground, 7);
-  EXPECT_EQ(cell.background, 0);
-  EXPECT_FALSE(cell.blink || cell.bold || cell.reverse || cell.underline);
 }
 
 // kelvo002 with the sample issue's articles, or with `firstArticle` as item 1.
@@ -129,6 +75,8 @@ void OpenFirstArticle(PtySession& session) {
 }
 
 // --- signals ---------------------------------------------------------------
+// Every signal at the reader's menu and viewer and at an appform answer:
+// signal_table_test.cpp. Here what else a signal must leave behind.
 
 struct EndingSignal {
   int signal;
@@ -147,19 +95,6 @@ void ExpectEndedBy(PtySession& session, EndingSignal ending) {
   } else {
     EXPECT_FALSE(status->exited) << "exit code " << status->code;
     EXPECT_EQ(status->signal, ending.signal);
-  }
-}
-
-TEST(HardeningEndToEnd, TheReaderEndedBySignalGivesTheTerminalBack) {
-  for (const EndingSignal ending : kEndingSignals) {
-    SCOPED_TRACE(strsignal(ending.signal));
-    ReaderDirectory reader;
-    ProgramRun run(KELVO002_PATH, reader.directory);
-    OpenFirstArticle(run.Session());
-    EXPECT_NE(run.Session().Modes(), run.ModesBefore()) << "raw mode while running";
-    run.Session().SendSignal(ending.signal);
-    ExpectEndedBy(run.Session(), ending);
-    ExpectTerminalGivenBack(run);
   }
 }
 
@@ -198,6 +133,75 @@ TEST(HardeningEndToEnd, AppformEndedBySignalKeepsTheWholeBlocksWritten) {
     const std::string kept = harness::ReadFile(file);
     EXPECT_GE(kept.size(), 128u);
     EXPECT_EQ(kept, written.substr(0, kept.size()));
+  }
+}
+
+// --- writes that fail -----------------------------------------------------------
+
+// Under `ulimit -f 0` the first write to the file fails: at the answer that
+// fills the 128-byte buffer, or at the close when no answer ever did.
+TEST(HardeningEndToEnd, AppformUnderAFileSizeLimitEndsWithFailure101) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> answers;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"six answers of 20 characters", std::vector<std::string>(6, std::string(20, 'q')),
+       "Runtime error 101 at 0000:01FA."},
+      {"23 empty answers", std::vector<std::string>(23, ""), "Runtime error 101 at 0000:05A3."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::ScratchFolder directory;
+    harness::ProgramRunOptions limited;
+    limited.limits = "ulimit -f 0";
+    ProgramRun run(APPFORM_PATH, directory, limited);
+    PtySession& session = run.Session();
+    ASSERT_TRUE(session.WaitForRow(1, "Press Enter", kWait)) << session.Screen().Dump();
+    session.Type(harness::keys::Enter);
+    for (const std::string& answer : c.answers) session.Type(answer + "\r");
+    const auto status = session.WaitForExit(kWait);
+    ASSERT_TRUE(status) << "still running:\n" << session.Screen().Dump();
+    EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+    EXPECT_EQ(status->code, 101);
+    EXPECT_TRUE(AnyRowContains(session.Screen(), c.report)) << session.Screen().Dump();
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(harness::ReadFile(directory.File("Zendrath.app")), "");
+  }
+}
+
+// Standard output a pipe that no one reads (`program | true`): the report's
+// write fails, and the programs end as they would have after writing it.
+TEST(HardeningEndToEnd, AFailureReportToAClosedOutputEndsAsAfterWritingIt) {
+  harness::ProgramRunOptions closedOutput;
+  closedOutput.standardOutputClosed = true;
+  {
+    SCOPED_TRACE("kelvo002 without item 1");
+    ReaderDirectory reader;
+    std::filesystem::remove(reader.directory.File("kelvo002.001"));
+    ProgramRun run(KELVO002_PATH, reader.directory, closedOutput);
+    PassConnectScreen(run.Session());
+    run.Session().Type(harness::keys::Enter);
+    const auto status = run.Session().WaitForExit(kWait);
+    ASSERT_TRUE(status) << "still running:\n" << run.Session().Screen().Dump();
+    EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(run.Session().Screen().RowContains(24, kFirstTitle)) << "the viewer's frame was shown";
+    ExpectTerminalGivenBack(run);
+  }
+  {
+    SCOPED_TRACE("appform with a directory named Zendrath.app");
+    harness::ScratchFolder directory;
+    std::filesystem::create_directory(directory.File("Zendrath.app"));
+    ProgramRun run(APPFORM_PATH, directory, closedOutput);
+    ASSERT_TRUE(run.Session().WaitForRow(1, "Press Enter", kWait)) << run.Session().Screen().Dump();
+    run.Session().Type(harness::keys::Enter);
+    const auto status = run.Session().WaitForExit(kWait);
+    ASSERT_TRUE(status) << "still running:\n" << run.Session().Screen().Dump();
+    EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+    EXPECT_EQ(status->code, 5);
+    ExpectTerminalGivenBack(run);
   }
 }
 
@@ -288,7 +292,9 @@ bool WaitForState(pid_t pid, char state) {
 
 TEST(HardeningEndToEnd, AStopGivesTheTerminalBackAndContinuingRepaintsIt) {
   ReaderDirectory reader;
-  ProgramRun run(KELVO002_PATH, reader.directory, /*jobControl=*/true);
+  harness::ProgramRunOptions jobControl;
+  jobControl.jobControl = true;
+  ProgramRun run(KELVO002_PATH, reader.directory, jobControl);
   PtySession& session = run.Session();
   OpenFirstArticle(session);
   const std::string shown = session.Screen().Dump();
@@ -297,10 +303,12 @@ TEST(HardeningEndToEnd, AStopGivesTheTerminalBackAndContinuingRepaintsIt) {
   ASSERT_GT(program, 0);
 
   ASSERT_EQ(::kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(session.MouseReporting());
   ASSERT_TRUE(WaitForState(program, 'T')) << "never stopped";
   ASSERT_TRUE(session.WaitForQuiet(50ms, kWait));
   EXPECT_EQ(session.Modes(), run.ModesBefore()) << "the shell gets the terminal as it was";
   EXPECT_TRUE(session.Screen().CursorVisible());
+  EXPECT_FALSE(session.MouseReporting()) << "the shell gets the mouse back";
 
   session.FeedEmulator("\x1b[H\x1b[2J$ fg\r\n");  // the shell had the terminal meanwhile
   ASSERT_EQ(::kill(program, SIGCONT), 0);
@@ -308,7 +316,11 @@ TEST(HardeningEndToEnd, AStopGivesTheTerminalBackAndContinuingRepaintsIt) {
       << session.Screen().Dump();
   EXPECT_FALSE(session.Screen().CursorVisible());
   EXPECT_EQ(session.Modes(), modesWhileRunning);
+  EXPECT_TRUE(session.MouseReporting()) << "the mouse reported again";
 
+  session.Wheel(1, 10, 40);
+  EXPECT_TRUE(session.WaitUntil([&](const ScreenSnapshot& screen) { return screen.Dump() != shown; }, kWait))
+      << "the wheel works again";
   session.Type(harness::keys::Esc);
   ASSERT_TRUE(session.WaitForRow(19, "Exit To DOS", kWait)) << "keys work again:\n" << session.Screen().Dump();
   session.Type("E");  // Exit To DOS
@@ -361,6 +373,7 @@ TEST(HardeningEndToEnd, TheReaderEndsWithinASecondWhenItsTerminalCloses) {
     output.append(bytes, static_cast<std::size_t>(got));
   }
   ASSERT_NE(output.find("Kelvo"), std::string::npos) << "the reader never drew";
+  EXPECT_NE(output.find("\x1b[?1000h"), std::string::npos) << "the mouse reported when the terminal goes";
   std::this_thread::sleep_for(100ms);  // now waiting for a key
 
   ::close(master);

@@ -175,14 +175,18 @@ TEST_F(ServedOverSsh, TheReaderRunsFromConnectScreenToExitInTheCallersLocaleOrEl
     session->Type(harness::keys::Down);
     ASSERT_TRUE(session->WaitForRow(1, "article one, line 2 ", kWait)) << session->Screen().Dump();
     EXPECT_TRUE(session->WaitForRow(21, "article one, line 22", kWait)) << session->Screen().RowText(21);
+    // The mouse's reports travel like keys.
+    session->Wheel(1, 10, 40);
+    ASSERT_TRUE(session->WaitForRow(1, "article one, line 5 ", kWait)) << session->Screen().Dump();
     session->Type(harness::keys::Esc);
     ASSERT_TRUE(session->WaitForRow(19, "Exit To DOS", kWait)) << session->Screen().Dump();
-    session->Type("E");
+    session->Click(19, 30);  // Exit To DOS
     ASSERT_TRUE(session->WaitForRow(1, "Thank You For Supporting ZENDRATH!", kWait)) << session->Screen().Dump();
 
     const auto status = session->WaitForExit(kWait);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->code << " / signal " << status->signal;
+    EXPECT_FALSE(session->MouseReporting());
     EXPECT_TRUE(SessionsEnd(2s)) << "processes left on the server";
   }
 }

@@ -332,6 +332,7 @@ TEST(TerminalRefusals, ComeBeforeTheTerminalIsTouched) {
       "Linux console\n";
   const std::string colours = ": KELVO_COLOURS must be vga24, vga256, ansi16, ansi8 or mono, not \"256\"\n";
   const std::string characters = ": KELVO_CHARSET must be cp437 or utf8, not \"latin1\"\n";
+  const std::string mouse = ": KELVO_MOUSE must be on or off, not \"yes\"\n";
   const Case cases[] = {
       {KELVO002_PATH, {{"TERM", "dumb"}}, 1, "kelvo002" + dumb},
       {APPFORM_PATH, {{"TERM", "dumb"}}, 1, "appform" + dumb},
@@ -339,6 +340,8 @@ TEST(TerminalRefusals, ComeBeforeTheTerminalIsTouched) {
       {APPFORM_PATH, {{"KELVO_COLOURS", "256"}}, 2, "appform" + colours},
       {KELVO002_PATH, {{"KELVO_CHARSET", "latin1"}}, 2, "kelvo002" + characters},
       {APPFORM_PATH, {{"KELVO_CHARSET", "latin1"}, {"TERM", "dumb"}}, 2, "appform" + characters},
+      {KELVO002_PATH, {{"KELVO_MOUSE", "yes"}}, 2, "kelvo002" + mouse},
+      {APPFORM_PATH, {{"KELVO_MOUSE", "yes"}}, 2, "appform" + mouse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.environment.front().first + "=" + c.environment.front().second);

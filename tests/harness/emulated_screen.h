@@ -3,7 +3,7 @@
 // every cell (glyph, PC colours, blink) and of the cursor, taken from the
 // terminal emulator (terminal_emulator.h) so tests can inspect it without
 // holding any lock. The PC colours are read back as the colour form in use
-// sends them (colour_reading.h); the colours as the terminal holds them are
+// sends them (screen_reading.h); the colours as the terminal holds them are
 // kept beside.
 #include <cstdint>
 #include <optional>

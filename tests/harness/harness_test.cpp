@@ -186,6 +186,23 @@ TEST(PtyHarness, TypedKeysReachTheProgram) {
   EXPECT_TRUE(session->WaitForRow(1, "1b 5b 41 1b 6e 04", 5s)) << session->Screen().RowText(1);
 }
 
+TEST(PtyHarness, TheMouseIsReportedOnlyUnderTheModesTheProgramSet) {
+  // The program turns the SGR reporting on only after the first click, and
+  // shows every byte that reached it.
+  auto session = Shell(
+      "stty raw -echo; dd bs=1 count=1 2>/dev/null >/dev/null; printf '\\033[?1000h\\033[?1006h';"
+      " dd bs=1 count=30 2>/dev/null | od -An -c | tr -d ' \\n'; sleep 5");
+  ASSERT_TRUE(session->WaitForQuiet(100ms, 5s));
+  session->Click(3, 4);  // no mode yet: nothing sent
+  EXPECT_FALSE(session->MouseReporting());
+  session->Type("x");
+  ASSERT_TRUE(session->WaitForOutput("\x1b[?1006h", 0, 5s));
+  EXPECT_TRUE(session->MouseReporting());
+  session->Click(3, 4);
+  session->Wheel(-1, 25, 80);
+  EXPECT_TRUE(session->WaitForRow(1, "033[<0;4;3M033[<0;4;3m033[<64;80;25M", 5s)) << session->Screen().RowText(1);
+}
+
 TEST(PtyHarness, ReportsHowTheProgramEnded) {
   struct Case {
     const char* script;

@@ -6,7 +6,8 @@
 //
 // The repertoire:
 //   CSI n A/B/C/D/G/L/M/K (n digits or empty), CSI [row[;column]] H,
-//   CSI [top;bottom] r, CSI ?25 h/l and ?7 h/l, SGR with 0, 1, 5, 7, 22, 25,
+//   CSI [top;bottom] r, CSI ?25 h/l, ?7 h/l, and ?1000 h/l and ?1006 h/l
+//   (the mouse's reporting, for a program that takes pointer input), SGR with 0, 1, 5, 7, 22, 25,
 //   27, 30-37, 40-47 and 90-97, and 38 or 48 followed by 5;n (n 0-255) or
 //   by 2;r;g;b (each 0-255), CSI 6 n (the cursor query), CSI 2 J (a
 //   notice's clear); ESC M, ESC 7, ESC 8;
@@ -92,7 +93,7 @@ inline bool CsiAllowed(std::string_view parameters, char finalByte) {
     case 'm':
       return SgrAllowed(parameters);
     case 'h': case 'l':
-      return parameters == "?25" || parameters == "?7";
+      return parameters == "?25" || parameters == "?7" || parameters == "?1000" || parameters == "?1006";
     case 'n':
       return parameters == "6";
     case 'J':

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -41,7 +42,7 @@ std::string NameOf(const std::string& assignment) { return assignment.substr(0, 
 
 // The variables that decide how a program draws: never inherited.
 constexpr const char* kDisplayVariables[] = {"TERM",          "COLORTERM",     "LANG",     "LC_ALL",       "LC_CTYPE",
-                                             "KELVO_COLOURS", "KELVO_CHARSET", "TERMINFO", "TERMINFO_DIRS"};
+                                             "KELVO_COLOURS", "KELVO_CHARSET", "KELVO_MOUSE", "TERMINFO", "TERMINFO_DIRS"};
 
 std::vector<std::string> ChildEnvironment(const LaunchOptions& options) {
   std::vector<std::pair<std::string, std::string>> extra = options.environment;
@@ -230,6 +231,34 @@ std::string PtySession::FeedLocked(std::string_view bytes) {
 }
 
 void PtySession::Type(std::string_view bytes) { WriteAll(master_, bytes); }
+
+void PtySession::MouseButton(int row, int column, int button, bool pressed) {
+  std::string report;
+  {
+    std::lock_guard lock(mutex_);
+    emulator_.MouseButton(row, column, button, pressed);
+    report = emulator_.TakeReplies();
+  }
+  if (!report.empty()) WriteAll(master_, report);
+}
+
+void PtySession::Click(int row, int column) {
+  MouseButton(row, column, 1, true);
+  MouseButton(row, column, 1, false);
+}
+
+void PtySession::Wheel(int steps, int row, int column) {
+  for (int i = 0; i < std::abs(steps); ++i) {
+    const int button = steps > 0 ? 5 : 4;
+    MouseButton(row, column, button, true);
+    MouseButton(row, column, button, false);
+  }
+}
+
+bool PtySession::MouseReporting() const {
+  std::lock_guard lock(mutex_);
+  return emulator_.MouseReporting();
+}
 
 void PtySession::FeedEmulator(std::string_view bytes) {
   std::string replies;

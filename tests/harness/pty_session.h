@@ -10,7 +10,8 @@
 //     its standard input, output and error);
 //   - OpenDetached: only the pty, for a backend driven in-process on
 //     SlavePath().
-// Then: Type() keys, wait for the screen (WaitUntil, WaitForRow), for silence
+// Then: Type() keys, Click() and Wheel() the mouse (the emulator reports
+// them only under the mouse modes the program turned on), wait for the screen (WaitUntil, WaitForRow), for silence
 // (WaitForQuiet) or for the end (WaitForExit), and read back Screen(),
 // RawOutput(), BellCount(), ScrolledOffLines(), Modes()/StartModes() and
 // ChildCpuTime().
@@ -45,7 +46,7 @@ struct LaunchOptions {
   // What decides how the programs draw is not taken from the test's own
   // environment: TERM is xterm-256color and LC_ALL C.UTF-8 unless given
   // here, and COLORTERM, LANG, LC_CTYPE, KELVO_COLOURS, KELVO_CHARSET,
-  // TERMINFO and TERMINFO_DIRS are only set when given here.
+  // KELVO_MOUSE, TERMINFO and TERMINFO_DIRS are only set when given here.
   std::vector<std::pair<std::string, std::string>> environment;
   // How the screen is read back: by default as the programs draw for the
   // default TERM, in the 256-colour cube entries of the VGA colours.
@@ -81,6 +82,14 @@ class PtySession {
 
   // Sends bytes as typed keys (see keys.h for the common ones).
   void Type(std::string_view bytes);
+  // A press and release of the primary button on (row, column), 1-based,
+  // and wheel steps there (positive: down, negative: up), sent as the
+  // emulator reports them; nothing is sent while the program has no mouse
+  // reporting on.
+  void Click(int row, int column);
+  void Wheel(int steps, int row, int column);
+  // Whether the program has turned the terminal's mouse reporting on.
+  bool MouseReporting() const;
   // Feeds bytes straight into the emulator, as if the terminal had shown
   // them (a shell's earlier lines, or what it prints after the program);
   // they are not in the raw log.
@@ -131,6 +140,8 @@ class PtySession {
   void Pump();
   // Feeds the emulator (the session locked) and returns its replies.
   std::string FeedLocked(std::string_view bytes);
+  // Presses or releases `button` in the emulator and sends its report.
+  void MouseButton(int row, int column, int button, bool pressed);
   bool Reaped() const;
   void Drain();
 

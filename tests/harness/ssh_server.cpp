@@ -1,11 +1,8 @@
 #include "ssh_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "background_process.h"
+#include "loopback_ports.h"
 #include "process_table.h"
 
 namespace harness {
@@ -34,73 +33,6 @@ constexpr auto kStartTimeout = 10s;
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs a program to its end with its output in `output` (standard output
-// and error together); returns its exit code, or -1.
-int Run(const std::vector<std::string>& argv, std::string* output = nullptr) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  std::vector<std::string> strings = argv;
-  std::vector<char*> pointers;
-  for (auto& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devNull = ::open("/dev/null", O_RDONLY);
-    dup2(devNull, 0);
-    dup2(pipeFds[1], 1);
-    dup2(pipeFds[1], 2);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  ::close(pipeFds[1]);
-  std::string collected;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    collected.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  if (output != nullptr) *output = collected;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Free TCP ports on 127.0.0.1: bound to port 0 together, so they differ, and
-// released for the server. Another program could take one meanwhile; the
-// server then fails to start and is tried again on others.
-std::vector<int> FreePorts(std::size_t count) {
-  std::vector<int> sockets;
-  std::vector<int> ports;
-  for (std::size_t i = 0; i < count; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error(std::string("no free port: ") + std::strerror(errno));
-    }
-    sockets.push_back(fd);
-    ports.push_back(ntohs(address.sin_port));
-  }
-  for (const int fd : sockets) ::close(fd);
-  return ports;
-}
-
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool connected = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  if (fd >= 0) ::close(fd);
-  return connected;
 }
 
 bool Executable(const char* path) { return access(path, X_OK) == 0; }
@@ -147,7 +79,8 @@ std::string SshServer::Unavailable() {
   return {};
 }
 
-SshServer::SshServer(std::filesystem::path folder, SshServerOptions options)
+SshServer::SshServer(std::filesystem::path folder, SshServerOptions options,
+                     const std::filesystem::path& sharedKeys)
     : folder_(std::move(folder)), config_(folder_ / "sshd_config") {
   const passwd* account = getpwuid(geteuid());
   if (account == nullptr) throw std::runtime_error("the current user has no account entry");
@@ -157,9 +90,13 @@ SshServer::SshServer(std::filesystem::path folder, SshServerOptions options)
       throw std::runtime_error(std::string("cannot make /run/sshd: ") + std::strerror(errno));
     }
   }
-  WriteKeys();
+  if (sharedKeys.empty()) {
+    MakeKeys(folder_);
+  } else {
+    CopyKeys(sharedKeys);
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
-    ports_ = FreePorts(options.blocks.size());
+    ports_ = FreeLoopbackPorts(options.blocks.size());
     WriteConfig(options);
     if (Launch(kStartTimeout)) return;
   }
@@ -168,18 +105,25 @@ SshServer::SshServer(std::filesystem::path folder, SshServerOptions options)
 
 SshServer::~SshServer() { Stop(); }
 
-void SshServer::WriteKeys() {
-  const std::string host = (folder_ / "host_key").string();
-  const std::string client = (folder_ / "client_key").string();
+void SshServer::MakeKeys(const std::filesystem::path& folder) {
+  const std::string host = (folder / "host_key").string();
+  const std::string client = (folder / "client_key").string();
   for (const std::string& key : {host, client}) {
     std::string output;
-    if (Run({kKeygen, "-q", "-t", "ed25519", "-N", "", "-C", "kelvo-test", "-f", key}, &output) != 0) {
+    if (RunToEnd({kKeygen, "-q", "-t", "ed25519", "-N", "", "-C", "kelvo-test", "-f", key}, &output) != 0) {
       throw std::runtime_error("ssh-keygen failed: " + output);
     }
   }
-  std::ofstream(folder_ / "authorized_keys") << ReadAll(client + ".pub");
+  std::ofstream(folder / "authorized_keys") << ReadAll(client + ".pub");
   // Any host name: the client is only ever pointed at this server.
-  std::ofstream(folder_ / "known_hosts") << "* " << ReadAll(host + ".pub");
+  std::ofstream(folder / "known_hosts") << "* " << ReadAll(host + ".pub");
+}
+
+void SshServer::CopyKeys(const std::filesystem::path& from) {
+  for (const char* name : {"host_key", "host_key.pub", "client_key", "client_key.pub", "authorized_keys", "known_hosts"}) {
+    // Permissions come along: sshd and ssh refuse a private key others may read.
+    std::filesystem::copy_file(from / name, folder_ / name, std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 void SshServer::WriteConfig(const SshServerOptions& options) {
@@ -213,33 +157,14 @@ void SshServer::WriteConfig(const SshServerOptions& options) {
 }
 
 bool SshServer::Launch(std::chrono::milliseconds timeout) {
-  const std::string log = (folder_ / "sshd.log").string();
-  std::vector<std::string> argv = {kSshd, "-D", "-f", config_.string(), "-E", log};
-  std::vector<char*> pointers;
-  for (auto& text : argv) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int devNull = ::open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  pid_ = pid;
+  pid_ = StartChild({kSshd, "-D", "-f", config_.string(), "-E", (folder_ / "sshd.log").string()});
   for (const auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (ChildEnded(pid_)) {
       pid_ = -1;
       return false;
     }
     bool all = true;
-    for (const int port : ports_) all = all && Accepts(port);
+    for (const int port : ports_) all = all && AcceptsOnLoopback(port);
     if (all) return true;
     std::this_thread::sleep_for(5ms);
   }
@@ -247,29 +172,35 @@ bool SshServer::Launch(std::chrono::milliseconds timeout) {
   return false;
 }
 
-std::vector<std::string> SshServer::Client(std::size_t block, const std::vector<std::string>& options,
-                                           const std::vector<std::string>& command) const {
+std::vector<std::string> SshClient(const SshClientSetup& setup, const std::vector<std::string>& options,
+                                   const std::vector<std::string>& command) {
   std::vector<std::string> argv = {kSsh,
                                    "-F", "/dev/null",
-                                   "-i", (folder_ / "client_key").string(),
+                                   "-i", setup.identity.string(),
                                    "-o", "IdentitiesOnly=yes",
                                    "-o", "BatchMode=yes",
-                                   "-o", "StrictHostKeyChecking=yes",
-                                   "-o", "UserKnownHostsFile=" + (folder_ / "known_hosts").string(),
+                                   "-o", "StrictHostKeyChecking=" + setup.hostKeyChecking,
+                                   "-o", "UserKnownHostsFile=" + setup.knownHosts.string(),
                                    "-o", "GlobalKnownHostsFile=/dev/null",
                                    "-o", "LogLevel=ERROR",
-                                   "-p", std::to_string(Port(block))};
+                                   "-p", std::to_string(setup.port)};
+  if (!setup.sourceAddress.empty()) argv.insert(argv.end(), {"-b", setup.sourceAddress});
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(user_ + "@127.0.0.1");
+  argv.push_back(setup.user + "@127.0.0.1");
   argv.insert(argv.end(), command.begin(), command.end());
   return argv;
+}
+
+std::vector<std::string> SshServer::Client(std::size_t block, const std::vector<std::string>& options,
+                                           const std::vector<std::string>& command) const {
+  return SshClient({user_, Port(block), folder_ / "client_key", folder_ / "known_hosts", "yes", ""}, options, command);
 }
 
 std::map<std::string, std::string> SshServer::SettingsFor(std::size_t block, const std::string& user) const {
   std::string output;
   const std::string connection =
       "user=" + user + ",host=localhost,addr=127.0.0.1,laddr=127.0.0.1,lport=" + std::to_string(Port(block));
-  if (Run({kSshd, "-T", "-f", config_.string(), "-C", connection}, &output) != 0) {
+  if (RunToEnd({kSshd, "-T", "-f", config_.string(), "-C", connection}, &output) != 0) {
     throw std::runtime_error("sshd -T failed: " + output);
   }
   std::map<std::string, std::string> settings;
@@ -289,11 +220,13 @@ std::string SshServer::Log() const { return ReadAll(folder_ / "sshd.log"); }
 void SshServer::Stop() {
   if (pid_ <= 0) return;
   for (const pid_t session : Sessions()) kill(session, SIGKILL);
-  kill(pid_, SIGTERM);
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  EndChild(pid_, SIGTERM);
   pid_ = -1;
+}
+
+void SshServer::Start() {
+  if (pid_ > 0) return;
+  if (!Launch(kStartTimeout)) throw std::runtime_error("sshd did not start again; its log:\n" + Log());
 }
 
 }  // namespace harness

@@ -19,8 +19,13 @@
 //
 // Files in the folder that blocks may name: authorized_keys (the client's
 // key). Stop (and the destructor) ends every process of every session, then
-// the server itself. The class does not judge what the sessions do: tests read
-// the processes (Sessions) and the log.
+// the server itself; Start brings it back on the same ports. The class does
+// not judge what the sessions do: tests read the processes (Sessions) and
+// the log.
+//
+// Its keys are its own, or copies of a shared pair (MakeKeys): servers that
+// stand for hosts behind one balancer have the same host key, and one client
+// key logs in on all of them.
 #include <sys/types.h>
 
 #include <chrono>
@@ -38,6 +43,22 @@ struct SshServerOptions {
   std::string globalLines;
 };
 
+// What an ssh client is given to log in on a port of 127.0.0.1.
+struct SshClientSetup {
+  std::string user;
+  int port = 0;
+  std::filesystem::path identity;    // the client's private key
+  std::filesystem::path knownHosts;  // the host keys it trusts
+  // "yes": only a known key; "accept-new": a host not yet in knownHosts is
+  // added on its first login.
+  std::string hostKeyChecking = "yes";
+  std::string sourceAddress;  // the caller's address, e.g. 127.0.0.2; empty: the system's choice
+};
+
+// The argv of that client: `options` (e.g. "-tt"), the destination, `command`.
+std::vector<std::string> SshClient(const SshClientSetup& setup, const std::vector<std::string>& options = {},
+                                   const std::vector<std::string>& command = {});
+
 // The lines of the block opened by `matchLine` (say "Match User kelvo") in
 // an sshd configuration, up to the next Match line or the end. Throws
 // std::invalid_argument when there is no such block.
@@ -53,10 +74,15 @@ class SshServer {
   // Why no OpenSSH server can run here (a program missing, a login shell
   // that runs no commands); empty when it can.
   static std::string Unavailable();
+  // A host key and a client key (host_key, client_key and their .pub) in
+  // `folder`, with authorized_keys and known_hosts files that pair them.
+  static void MakeKeys(const std::filesystem::path& folder);
 
-  // Starts the server in `folder`, which must exist and stay while it runs.
-  // Throws std::runtime_error with the server's log when it does not start.
-  SshServer(std::filesystem::path folder, SshServerOptions options);
+  // Starts the server in `folder`, which must exist and stay while it runs,
+  // with copies of the keys in `sharedKeys` (a folder that MakeKeys filled),
+  // or keys of its own when none is named. Throws std::runtime_error with the
+  // server's log when it does not start.
+  SshServer(std::filesystem::path folder, SshServerOptions options, const std::filesystem::path& sharedKeys = {});
   ~SshServer();
   SshServer(const SshServer&) = delete;
   SshServer& operator=(const SshServer&) = delete;
@@ -65,6 +91,7 @@ class SshServer {
   int Port(std::size_t block) const { return ports_.at(block); }
   pid_t Pid() const { return pid_; }
   const std::filesystem::path& ConfigFile() const { return config_; }
+  const std::filesystem::path& Folder() const { return folder_; }
 
   // The argv of an ssh client that logs in on `block`'s port: `options`
   // (e.g. "-tt"), then the destination, then `command`.
@@ -81,9 +108,12 @@ class SshServer {
   std::string Log() const;
 
   void Stop();
+  // After Stop: the server again, on the same ports with the same keys.
+  // Throws std::runtime_error with its log when it does not start.
+  void Start();
 
  private:
-  void WriteKeys();
+  void CopyKeys(const std::filesystem::path& from);
   void WriteConfig(const SshServerOptions& options);
   bool Launch(std::chrono::milliseconds timeout);
 

@@ -73,6 +73,7 @@ struct EmulatorCallbacks {
   }
   static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<TerminalEmulator*>(user)->cursorVisible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_MOUSE) static_cast<TerminalEmulator*>(user)->mouseReporting_ = value->number != VTERM_PROP_MOUSE_NONE;
     return 1;
   }
   static int Bell(void* user) {
@@ -150,6 +151,14 @@ std::string TerminalEmulator::TakeReplies() {
   std::string replies;
   replies.swap(replies_);
   return replies;
+}
+
+void TerminalEmulator::MouseButton(int row, int column, int button, bool pressed) {
+  // This libvterm reports whatever the modes; a terminal whose program
+  // asked for no reports keeps the mouse for itself.
+  if (!mouseReporting_) return;
+  vterm_mouse_move(vterm_, row - 1, column - 1, VTERM_MOD_NONE);
+  vterm_mouse_button(vterm_, button, pressed, VTERM_MOD_NONE);
 }
 
 EmulatedCell TerminalEmulator::Cell(int row, int column) const {

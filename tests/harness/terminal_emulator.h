@@ -5,7 +5,9 @@
 // screen_reading.h). It keeps
 // the cursor's visibility, counts the bells, keeps the lines scrolled off
 // its top, and collects the replies a terminal sends back (the answer to a
-// cursor-position query) for whoever plays the terminal's other side.
+// cursor-position query, and the mouse reports it makes for presses and the
+// wheel under the modes the program set) for whoever plays the terminal's
+// other side.
 // Not thread-safe: a caller sharing it between threads locks around it.
 #include <string>
 #include <string_view>
@@ -32,6 +34,13 @@ class TerminalEmulator {
   const ScreenReading& Reading() const { return reading_; }
   // The replies since the last call.
   std::string TakeReplies();
+  // The pointer at (row, column), 1-based, and button `button` (1 the
+  // primary, 4 and 5 the wheel up and down; this libvterm has no sideways
+  // wheel) pressed or released there. A report, if the program asked for
+  // one, is among the replies.
+  void MouseButton(int row, int column, int button, bool pressed);
+  // Whether the program has turned on a mouse reporting mode.
+  bool MouseReporting() const { return mouseReporting_; }
 
   ScreenSnapshot Screen() const;
   // One cell, 1-based, without copying the screen.
@@ -53,6 +62,7 @@ class TerminalEmulator {
   VTerm* vterm_ = nullptr;
   std::string replies_;
   bool cursorVisible_ = true;
+  bool mouseReporting_ = false;
   int bells_ = 0;
   std::vector<std::string> scrolledOff_;
 

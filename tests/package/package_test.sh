@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the tree (so the tree stays clean
-# and the results stay inside the scratch folder), checks it with lintian,
+# Builds the Debian package from a copy of the tree in the scratch folder
+# (tools/build-package.sh, so the tree stays clean), checks it with lintian,
 # unpacks it with dpkg -x into a scratch root, looks at what it holds, and
 # runs the unpacked programs there (tests/package/package_tests).
 #   package_test.sh <build dir holding tests/package/package_tests> <scratch dir> [jobs]
 set -euo pipefail
 tree=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
-rm -rf "$2"
-mkdir -p "$2/src"
-scratch=$(cd "$2" && pwd)
 jobs=${3:-auto}
 
 fail() {
@@ -17,25 +14,9 @@ fail() {
   exit 1
 }
 
-# The tree as it stands, tracked and new files alike, without builds.
-if git -C "$tree" rev-parse --git-dir >/dev/null 2>&1; then
-  git -C "$tree" ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' file; do [[ -e $tree/$file ]] && printf '%s\0' "$file"; done |
-    tar -C "$tree" -cf - --null -T - | tar -C "$scratch/src" -xf -
-else
-  tar -C "$tree" -cf - --exclude='./build*' --exclude=./scratch . | tar -C "$scratch/src" -xf -
-fi
-
-log=$scratch/dpkg-buildpackage.log
-if ! (cd "$scratch/src" && dpkg-buildpackage -us -uc -b -j"$jobs") >"$log" 2>&1; then
-  tail -n 40 "$log" >&2
-  fail "dpkg-buildpackage failed (whole log: $log)"
-fi
-if grep -n ': warning:' "$log" >&2; then fail "the package build warned (whole log: $log)"; fi
-
+deb=$("$tree/tools/build-package.sh" "$2" "$jobs" | tail -n 1) || fail "the package was not built"
+scratch=$(cd "$2" && pwd)
 version=$(dpkg-parsechangelog -l "$scratch/src/debian/changelog" -SVersion)
-deb=$scratch/kelvo002_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
-[[ -f $deb ]] || fail "no $deb"
 echo "package test: built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 
 if ! lintian --fail-on error "$deb"; then fail "lintian reports errors"; fi
@@ -43,7 +24,8 @@ if ! lintian --fail-on error "$deb"; then fail "lintian reports errors"; fi
 root=$scratch/root
 dpkg -x "$deb" "$root"
 for file in usr/bin/kelvo002 usr/bin/appform usr/share/man/man1/kelvo002.1.gz usr/share/man/man1/appform.1.gz \
-  usr/share/doc/kelvo002/copyright usr/share/kelvo002/sample-issue/kelvo002.00{1,2,3,4}; do
+  usr/share/doc/kelvo002/copyright usr/share/kelvo002/sample-issue/kelvo002.00{1,2,3,4} \
+  usr/share/kelvo002/haproxy.cfg usr/share/kelvo002/collect-applications; do
   [[ -f $root/$file ]] || fail "the package lacks /$file"
 done
 cmp -s "$root/usr/share/doc/kelvo002/copyright" "$tree/debian/copyright" || fail "copyright differs from debian/copyright"

@@ -97,6 +97,7 @@ TEST_F(ConnectScreenTest, AnyKeyEndsTheWaitAndOnlyThatKeyIsTaken) {
       {"Esc", [](ScriptedTerminal& t) { t.Type("\x1b"); }},
       {"Up", [](ScriptedTerminal& t) { t.TypeExtended(72); }},
       {"F1", [](ScriptedTerminal& t) { t.TypeExtended(59); }},
+      {"a press anywhere", [](ScriptedTerminal& t) { t.Point({console::PointerKind::Press, 25, 80}); }},
   };
   for (const auto& key : keys) {
     ScriptedTerminal keyboard;
@@ -110,6 +111,14 @@ TEST_F(ConnectScreenTest, AnyKeyEndsTheWaitAndOnlyThatKeyIsTaken) {
 
 TEST_F(ConnectScreenTest, TheBreakKeyDoesNotEndTheWait) {
   terminal.TypeBreak();
+  terminal.Type("x");
+  reader::ShowConnectScreen(console);
+  EXPECT_EQ(terminal.KeysLeft(), 0u);  // the wait went on to the x
+}
+
+TEST_F(ConnectScreenTest, AReleaseOrAWheelStepDoesNotEndTheWait) {
+  terminal.Point({console::PointerKind::Release, 13, 10});
+  terminal.Point({console::PointerKind::WheelDown, 13, 10});
   terminal.Type("x");
   reader::ShowConnectScreen(console);
   EXPECT_EQ(terminal.KeysLeft(), 0u);  // the wait went on to the x

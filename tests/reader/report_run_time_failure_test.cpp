@@ -141,6 +141,13 @@ TEST_F(ReportTest, AnyKeyEndsTheWaitExtendedKeysIncluded) {
       {"Enter", [](ScriptedTerminal& t) { t.Type("\r"); }},
       {"PgDn", [](ScriptedTerminal& t) { t.TypeExtended(81); }},
       {"Ctrl+C", [](ScriptedTerminal& t) { t.Type("\x03"); }},
+      {"the break key", [](ScriptedTerminal& t) { t.TypeBreak(); }},
+      {"a pointer press", [](ScriptedTerminal& t) { t.Point({console::PointerKind::Press, 4, 20}); }},
+      {"a wheel step, then Enter",
+       [](ScriptedTerminal& t) {
+         t.Point({console::PointerKind::WheelUp, 4, 20});
+         t.Type("\r");
+       }},
   };
   for (const auto& key : keys) {
     LateKeyboard keyboard;

@@ -532,3 +532,109 @@ TEST(RunMenu, RowAndAHalfRoundsOntoTheScreen) {
 }
 
 }  // namespace
+
+// --- the pointer -------------------------------------------------------------
+
+using console::PointerEvent;
+using console::PointerKind;
+
+PointerEvent PressAt(int row, int column) { return {PointerKind::Press, row, column}; }
+
+// A press on an item's bar does what moving the bar there by keys and
+// pressing Enter does: the same screen, cursor, colours and choice.
+TEST(RunMenu, APressOnABarChoosesItsItemAsKeysAndEnterWould) {
+  for (const float start : {1.0f, 4.0f}) {
+    for (int item = 1; item <= 5; ++item) {
+      for (const int column : {25, 49, 74}) {
+        SCOPED_TRACE("from item " + std::to_string(static_cast<int>(start)) + ", item " + std::to_string(item) +
+                     ", column " + std::to_string(column));
+        std::vector<Key> keys = {Extended(kHome)};
+        for (int i = 1; i < item; ++i) keys.push_back(Extended(kDown));
+        keys.push_back(Char('\r'));
+        MenuScreen byKeys(keys);
+        std::vector<std::string> keyItems = ReaderItems();
+        float keyChoice = start;
+        ASSERT_EQ(byKeys.Run(keyItems, 15, 25, 7, 0, keyChoice), kReturned);
+
+        MenuScreen byPress;
+        byPress.terminal.Point(PressAt(14 + item, column));
+        byPress.terminal.TypeCharacters("z");  // after the choice: not taken
+        std::vector<std::string> items = ReaderItems();
+        float choice = start;
+        ASSERT_EQ(byPress.Run(items, 15, 25, 7, 0, choice), kReturned);
+
+        EXPECT_EQ(choice, static_cast<float>(item));
+        EXPECT_EQ(choice, keyChoice);
+        EXPECT_EQ(byPress.terminal.KeysLeft(), 1u);
+        EXPECT_EQ(FirstDifference(DumpScreen(byKeys.Model()), DumpScreen(byPress.Model())), "");
+        EXPECT_EQ(byPress.Model().CursorRow(), byKeys.Model().CursorRow());
+        EXPECT_EQ(byPress.Model().CursorColumn(), byKeys.Model().CursorColumn());
+        EXPECT_EQ(byPress.Model().Foreground(), byKeys.Model().Foreground());
+        EXPECT_EQ(byPress.Model().Background(), byKeys.Model().Background());
+        EXPECT_EQ(items, keyItems);
+      }
+    }
+  }
+}
+
+struct PointerCase {
+  const char* name;
+  PointerEvent event;
+};
+void PrintTo(const PointerCase& c, std::ostream* out) { *out << c.name; }
+
+// Pointer input off the bars, and pointer input that is no press, does
+// nothing: the menu goes on waiting with the screen as it was.
+class RunMenuPointerIgnored : public ::testing::TestWithParam<PointerCase> {};
+
+TEST_P(RunMenuPointerIgnored, KeepsWaitingWithNoVisibleChange) {
+  MenuScreen untouched;
+  std::vector<std::string> itemsBefore = {"TITLE", "A Note", "Defeating", "Exit To DOS"};
+  float choiceBefore = 2;
+  ASSERT_EQ(untouched.Run(itemsBefore, 15, 25, 7, 0, choiceBefore), kStillWaiting);
+
+  MenuScreen pointed;
+  pointed.terminal.Point(GetParam().event);
+  std::vector<std::string> items = {"TITLE", "A Note", "Defeating", "Exit To DOS"};
+  float choice = 2;
+  ASSERT_EQ(pointed.Run(items, 15, 25, 7, 0, choice), kStillWaiting);
+
+  EXPECT_EQ(choice, 2.0f);
+  EXPECT_EQ(pointed.terminal.KeysLeft(), 0u);
+  EXPECT_EQ(FirstDifference(DumpScreen(untouched.terminal.Shown()), DumpScreen(pointed.terminal.Shown())), "");
+}
+
+// The bars are 11 wide (for "Exit To DOS") on rows 15-17 from column 25;
+// the title stands centred on row 14.
+INSTANTIATE_TEST_SUITE_P(
+    Places, RunMenuPointerIgnored,
+    ::testing::Values(PointerCase{"OnTheTitle", PressAt(14, 28)}, PointerCase{"RowAboveTheTitle", PressAt(13, 28)},
+                      PointerCase{"BlankRowBelowTheBars", PressAt(18, 25)},
+                      PointerCase{"LeftOfTheBars", PressAt(15, 24)}, PointerCase{"RightOfTheBars", PressAt(16, 36)},
+                      PointerCase{"FarAway", PressAt(1, 80)},
+                      PointerCase{"ReleaseOnABar", {PointerKind::Release, 16, 30}},
+                      PointerCase{"WheelOnABar", {PointerKind::WheelDown, 16, 30}}),
+    CaseName<PointerCase>);
+
+TEST(RunMenu, ABarsLastCellIsPressableTheNextIsNot) {
+  for (const auto& [column, chosen] : {std::pair{35, true}, std::pair{36, false}}) {
+    MenuScreen screen;
+    screen.terminal.Point(PressAt(17, column));
+    std::vector<std::string> items = {"", "A Note", "Defeating", "Exit To DOS"};
+    float choice = 1;
+    EXPECT_EQ(screen.Run(items, 15, 25, 7, 0, choice), chosen ? kReturned : kStillWaiting) << column;
+    EXPECT_EQ(choice, chosen ? 3.0f : 1.0f) << column;
+  }
+}
+
+TEST(RunMenu, APressOnABarMovedToTheNextRowByTheFitRuleDoesNothing) {
+  // Bars of 12 from column 75 do not fit: they are written from column 1 of
+  // the row below, where no press finds them.
+  for (const PointerEvent& press : {PressAt(10, 75), PressAt(11, 1), PressAt(11, 5)}) {
+    MenuScreen screen;
+    screen.terminal.Point(press);
+    std::vector<std::string> items = {"", "twelve chars", "twelve chars"};
+    float choice = 1;
+    EXPECT_EQ(screen.Run(items, 10, 75, 7, 0, choice), kStillWaiting) << press.row << ";" << press.column;
+  }
+}

@@ -1,5 +1,5 @@
-// Writes the README's pictures of the reader's screens, drawn by the
-// reader's own routines on an in-process console:
+// Writes the pictures of the two programs' screens that README.md and docs/
+// show, drawn by the programs' own routines on an in-process console:
 //   screen_pictures <output folder>
 // To picture another screen, add a row to kPictures.
 #include <cstdio>
