@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -119,6 +120,39 @@ bool OneColourAscii(RowCells cells, const std::array<CellState, kColumns>& state
     }
   }
   return true;
+#endif
+}
+
+int BlanksFrom(RowCells cells, const std::array<CellState, kColumns>& states, std::uint8_t attribute) {
+#if defined(__SSE2__)
+  const __m128i attributes = _mm_set1_epi16(static_cast<short>(attribute));
+  const __m128i characterBytes = _mm_set1_epi16(0x00FF);
+  const __m128i space = _mm_set1_epi16(32);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(CellState::Keep));
+  // Eight cells at a time from the end, to the first that is not such a blank.
+  for (int start = kColumns - 8; start >= 0; start -= 8) {
+    const auto c = static_cast<std::size_t>(start);
+    const __m128i eight = LoadEight(&cells[c]);
+    const __m128i character = _mm_and_si128(eight, characterBytes);
+    const __m128i states8 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&states[c])), zero);
+    const __m128i blank = _mm_andnot_si128(
+        _mm_cmpeq_epi16(states8, keep),
+        _mm_and_si128(_mm_cmpeq_epi16(_mm_srli_epi16(eight, 8), attributes),
+                      _mm_or_si128(_mm_cmpeq_epi16(character, space), _mm_cmpeq_epi16(character, zero))));
+    const auto others = static_cast<unsigned>(~_mm_movemask_epi8(blank) & 0xFFFF);  // two bits a cell
+    if (others != 0) return start + (31 - std::countl_zero(others)) / 2 + 2;
+  }
+  return 1;
+#else
+  int tail = kColumns + 1;
+  while (tail > 1) {
+    const auto c = static_cast<std::size_t>(tail - 2);
+    const std::uint8_t character = cells[c].character;
+    if ((character != 32 && character != 0) || cells[c].attribute != attribute || states[c] == CellState::Keep) break;
+    --tail;
+  }
+  return tail;
 #endif
 }
 

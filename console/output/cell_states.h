@@ -60,6 +60,10 @@ class PaintColumns {
 bool OneColourAscii(RowCells cells, const std::array<CellState, kColumns>& states, int first, int last,
                     std::uint8_t attribute);
 
+// The first column of the blanks (32 or 0) in `attribute`, none kept, that
+// end the row; 81 when its last cell is none of them.
+int BlanksFrom(RowCells cells, const std::array<CellState, kColumns>& states, std::uint8_t attribute);
+
 // When the eight cells at `cells` are printable ASCII in `attribute`, their
 // characters into the eight bytes at `out`; whether they were.
 bool EightAsciiCharacters(const ScreenCell* cells, std::uint8_t attribute, char* out);

@@ -89,7 +89,7 @@ class RowPainter {
       if (State(c) == CellState::Keep || Cell(c).attribute != *inForce) return false;
       between += encoder_.GlyphLength(Cell(c).character);
     }
-    if (between > TerminalEncoder::ShortestForwardMove()) return false;
+    if (between > shortestForwardMove_) return false;
     Hold(from, column - 1);
     return true;
   }
@@ -100,13 +100,7 @@ class RowPainter {
   int BlankTail() const {
     const ScreenCell last = Cell(kColumns);
     if (!LooksBlank(last.character) || !encoder_.ErasesAs(last.attribute)) return kColumns + 1;
-    int tail = kColumns + 1;
-    while (tail > 1) {
-      const ScreenCell cell = Cell(tail - 1);
-      if (!LooksBlank(cell.character) || cell.attribute != last.attribute || State(tail - 1) == CellState::Keep) break;
-      --tail;
-    }
-    return tail;
+    return BlanksFrom(row_.cells, row_.states, last.attribute);
   }
 
   // Painting the rest costs at least its glyphs; only when that does not
@@ -191,6 +185,7 @@ class RowPainter {
   ByteSink& out_;
   int heldFirst_ = 0;  // 0: none held
   int heldLast_ = 0;
+  const std::size_t shortestForwardMove_ = TerminalEncoder::ShortestForwardMove();
 };
 
 }  // namespace

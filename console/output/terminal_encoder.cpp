@@ -104,6 +104,12 @@ void TerminalEncoder::WriteShortestMove(int row, int column, ByteSink& out) cons
   }
   Horizontal way = Horizontal::FromColumnOne;
   std::size_t horizontal = HorizontalCost(way, cursorColumn_, column);
+  if (down == 0 && horizontal == 1) {
+    // A lone CR on the row: no move is shorter, and none of one byte comes
+    // before it.
+    WriteHorizontal(way, cursorColumn_, column, out);
+    return;
+  }
   auto consider = [&](Horizontal other) {
     const std::size_t cost = HorizontalCost(other, cursorColumn_, column);
     if (cost < horizontal) {
