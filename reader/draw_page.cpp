@@ -39,9 +39,8 @@ void CopyThenBlank(const char* text, std::size_t count, char* row) {
 
 }  // namespace
 
-void FillRowText(std::string_view line, std::int32_t firstColumn, std::string& row) {
+void FillRowText(std::string_view line, std::int32_t firstColumn, RowText& row) {
   const auto first = static_cast<std::size_t>(firstColumn);
-  row.resize(console::kColumns);
   std::size_t shown = 0;
   // The blank extension holds nothing but blanks, so only its size matters.
   if (line.size() < first) {
@@ -77,7 +76,7 @@ void DrawPage(console::Console& console, ArticleReader& article, ViewerState& st
     FillRowText(currentLine, state.firstColumn, state.rowText);
     console.MoveCursor(row, 1);
     console.ShowCursor(false);
-    console.WriteText(state.rowText);
+    console.WriteText(std::string_view(state.rowText.data(), state.rowText.size()));
   }
   DrawStatusArea(console, title);
 }

@@ -336,7 +336,8 @@ TEST(DrawPage, FirstColumnIsBoundByTheTextMemory) {
 TEST(DrawPage, ARowIsTheLineFromTheFirstColumnCutAndPaddedTo80) {
   std::string line;
   for (int i = 0; i < 120; ++i) line.push_back(static_cast<char>('!' + i % 90));
-  std::string row(80, '#');
+  reader::RowText row;
+  row.fill('#');
   for (std::size_t length = 0; length <= line.size(); ++length) {
     for (const std::int32_t firstColumn : {1, 2, 15, 16, 17, 40, 64, 65, 66, 80, 81, 100, 121}) {
       const std::string_view text = std::string_view(line).substr(0, length);
@@ -345,7 +346,7 @@ TEST(DrawPage, ARowIsTheLineFromTheFirstColumnCutAndPaddedTo80) {
                                  : std::string();
       expected.resize(80, ' ');
       reader::FillRowText(text, firstColumn, row);
-      ASSERT_EQ(row, expected) << "a line of " << length << " from column " << firstColumn;
+      ASSERT_EQ(std::string(row.data(), row.size()), expected) << "a line of " << length << " from column " << firstColumn;
     }
   }
 }
