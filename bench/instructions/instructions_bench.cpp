@@ -296,6 +296,7 @@ struct Options {
   std::string functionsOf;  // a key's name: its functions are listed
   bool keep = false;
   std::vector<std::string> only;  // the keys to measure; empty: all
+  std::string reader = KELVO002_PATH;  // another build's, to set beside this one
 };
 
 std::vector<std::string> Joined(const std::vector<std::string>& lines, int count) {
@@ -380,7 +381,7 @@ int Run(const Options& options) {
   if (less.empty()) throw std::runtime_error("less is not on the PATH");
   const std::string valgrind = FindOnPath("valgrind");
   if (valgrind.empty()) throw std::runtime_error("valgrind is not on the PATH");
-  if (access(KELVO002_PATH, X_OK) != 0) throw std::runtime_error(std::string(KELVO002_PATH) + " was not built");
+  if (access(options.reader.c_str(), X_OK) != 0) throw std::runtime_error(options.reader + " was not built");
 
   Article article{bench::ProseArticle(kArticleLines)};
   Article wide{Joined(article.lines, kWideJoin)};
@@ -404,7 +405,7 @@ int Run(const Options& options) {
   Program ours{"kelvo002", true, 21, {}, nullptr};
   ours.launch = [&](bool) {
     harness::LaunchOptions launch;
-    launch.argv = {KELVO002_PATH};
+    launch.argv = {options.reader};
     launch.workingDirectory = folder.string();
     launch.environment = environment;
     launch.environment.emplace_back("KELVO_COLOURS", "ansi16");
@@ -497,9 +498,10 @@ int Run(const Options& options) {
 
   std::printf("instructions_bench: user-space instructions per key (callgrind), %d-line article (lines of\n"
               "20-79 characters; the sideways keys on %zu lines of %d of them joined), 80 x 25 pty;\n"
-              "%s -S -X --shift=1 --rscroll=-; each key the difference of %d and %d presses; %d measurements\n\n",
+              "%s -S -X --shift=1 --rscroll=-; each key the difference of %d and %d presses; %d measurements\n"
+              "kelvo002: %s\n\n",
               kArticleLines, wide.lines.size(), kWideJoin, less.c_str(), kWarmPresses,
-              kWarmPresses + kCountedPresses, options.repeat);
+              kWarmPresses + kCountedPresses, options.repeat, options.reader.c_str());
   std::printf("%-17s %-7s | %12s %12s %6s | %9s %9s | %s\n", "key", "less", "instr/key", "instr/key", "ratio",
               "bytes/key", "bytes/key", "spread, %");
   std::printf("%-17s %-7s | %12s %12s %6s | %9s %9s | %s\n", "", "", "kelvo002", "less", "", "kelvo002", "less",
@@ -559,6 +561,8 @@ int main(int argc, char** argv) {
         options.functionsOf = value();
       } else if (argument == "--key") {
         options.only.push_back(value());
+      } else if (argument == "--reader") {
+        options.reader = value();
       } else if (argument == "--keep") {
         options.keep = true;
       } else {
@@ -566,9 +570,10 @@ int main(int argc, char** argv) {
       }
     } catch (const std::exception&) {
       std::fprintf(stderr,
-                   "usage: instructions_bench [--repeat N] [--jobs N] [--key KEY]... [--functions KEY] [--keep]\n"
+                   "usage: instructions_bench [--repeat N] [--jobs N] [--key KEY]... [--functions KEY] [--reader PATH] [--keep]\n"
                    "  --key KEY        measure only KEY (and the viewer's Down, which the menu's keys are held to)\n"
                    "  --functions KEY  also list where KEY's instructions go (\"Down\", \"menu Up\", ...)\n"
+                   "  --reader PATH    the reader to count (another build's, say)\n"
                    "  --keep           keep the callgrind files, for callgrind_annotate\n");
       return 2;
     }
