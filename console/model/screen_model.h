@@ -1,7 +1,9 @@
 #pragma once
 // The pure screen model: 80 x 25 cells, the cursor with its column-81 state,
 // the scroll window and the colours, and what every console operation does
-// to them. No I/O; the terminal backend only reads this.
+// to them. No I/O; the terminal backend only reads this, and what it reads
+// is told: which rows changed since the last flush, and each row's
+// fingerprint.
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -55,7 +57,6 @@ class ScreenModel {
   // the row. A row written again as it was has not changed. Every row counts
   // as changed in a model never flushed.
   std::uint32_t ChangedRows() const { return changedRows_; }
-  bool RowChanged(int row) const { return (changedRows_ >> row & 1) != 0; }
   void ClearPendingEffects();
 
   // The fingerprint of the row's cells (row_fingerprint.h), worked out the

@@ -141,10 +141,11 @@ void ScreenWriter::Scroll(int top, int bottom, int lines, ByteSink& out) {
 namespace {
 
 // What one search for shifted rows works out, each thing at most once and
-// only where asked: the rows needing paint and the rows that may move, and
-// paint costs; it answers FindRowShift's questions. A row's entry is valid where its bit is set;
-// the rest is left unwritten, so that the search touches few cache lines
-// (on a busy server every line of a key's work comes from memory).
+// only where asked: the rows needing paint and the rows that may move, the
+// rows found where the last shift would bring them from, and paint costs;
+// it answers FindRowShift's questions. A row's entry is valid where its bit
+// is set; the rest is left unwritten, so that the search touches few cache
+// lines (on a busy server every line of a key's work comes from memory).
 class ShiftSearch {
  public:
   // The shadow works out the fingerprints of its rows when first asked.
@@ -180,9 +181,9 @@ class ShiftSearch {
     sameAtGuess_ |= Bit(row);
     return true;
   }
-  // Whether the row needs paint: it does not show the model's. A row the
-  // same as the one the guess names, whose print differs from this one's,
-  // certainly does not.
+  // Whether the row needs paint: it does not show the model's. A row found
+  // the same as the one the guess names needs it when that row's print
+  // differs from its own: the terminal cannot show it already.
   bool NeedsPaint(int row) {
     if (guess_ != 0 && Has(sameAtGuess_, row) && IsShown(row) && Shown(row) != Shown(row + guess_)) return true;
     return !shadow_.RowShows(model_, row);

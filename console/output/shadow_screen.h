@@ -6,10 +6,11 @@
 // it is left alone while the model leaves the cell untouched), or unknown
 // content (anything; it must be painted before it can be relied on).
 //
-// It also keeps each known row's fingerprint, worked out when first asked
-// and carried along when a scroll moves the row, so that rows shown
-// elsewhere are found cheaply; and it moves its cells exactly as a scroll
-// of the terminal moves them.
+// It also keeps each known row's fingerprint, taken from the model when a
+// row is painted whole, worked out when first asked otherwise, and carried
+// along when a scroll moves the row, so that rows shown elsewhere are found
+// cheaply; and it moves its cells exactly as a scroll of the terminal
+// moves them.
 //
 // Promises: the shadow never claims a cell the terminal may not show; a
 // fingerprint is only given for the cells the row holds now. It writes no
@@ -61,10 +62,6 @@ class ShadowScreen {
     if ((printedRows_ & Bit(row)) != 0) return fingerprints_[static_cast<std::size_t>(row)];
     return WorkOutFingerprint(row);
   }
-  // The row, known, shows the model's row, as the caller has made sure: it
-  // takes the model's fingerprint.
-  void ShowsModelRow(const ScreenModel& model, int row);
-
   // Everything becomes unknown.
   void ForgetAll();
   void ForgetRows(int top, int bottom);
@@ -81,6 +78,8 @@ class ShadowScreen {
   static constexpr std::uint32_t kAllRows = ((std::uint32_t{1} << kRows) - 1) << 1;
   static std::uint32_t Bit(int row) { return std::uint32_t{1} << row; }
   std::uint64_t WorkOutFingerprint(int row);
+  // The row, known, shows the model's row: it takes the model's fingerprint.
+  void ShowsModelRow(const ScreenModel& model, int row);
   // Works out the row's bits in knownRows_ and earlierRows_ from its cells.
   void Summarize(int row);
 

@@ -105,8 +105,8 @@ void TerminalEncoder::WriteShortestMove(int row, int column, ByteSink& out) cons
   Horizontal way = Horizontal::FromColumnOne;
   std::size_t horizontal = HorizontalCost(way, cursorColumn_, column);
   if (down == 0 && horizontal == 1) {
-    // A lone CR on the row: no move is shorter, and none of one byte comes
-    // before it.
+    // A lone CR to column 1 of the cursor's row: no move is shorter, and
+    // the one other move of a byte (a BS) is not taken over it.
     WriteHorizontal(way, cursorColumn_, column, out);
     return;
   }
@@ -144,8 +144,9 @@ void TerminalEncoder::PutCell(ScreenCell cell, ByteSink& out) {
 }
 
 void TerminalEncoder::PutCells(std::span<const ScreenCell> cells, ByteSink& out) {
-  static_assert(kColumns * GlyphTable::kMaxBytes <= 320, "a row's glyphs fit the buffer");
-  std::array<char, 320> glyphs;
+  // A run of at most a row's cells, each at most kMaxBytes: eight ASCII
+  // cells are put in while eight more cells' room is left.
+  std::array<char, kColumns * GlyphTable::kMaxBytes> glyphs;
   const GlyphTable& table = *form_.glyphs;
   const bool asciiAsIs = table.PrintableAsciiAsItself();
   for (std::size_t at = 0; at < cells.size();) {
