@@ -110,6 +110,18 @@ bench-pager: configure deps-bench
 	cmake --build $(BUILD) -j $(JOBS) --target pager_bench kelvo002
 	$(BUILD)/bench/pager/pager_bench $(PAGER_BENCH_ROUNDS)
 
+# The reader's work per key against less's, counted in instructions by
+# valgrind's callgrind (the same keys, article and pty): see the bench's
+# opening comment. INSTRUCTIONS_BENCH_FLAGS passes it options (--functions
+# Down lists where a Down's instructions go).
+INSTRUCTIONS_BENCH_FLAGS ?=
+
+.PHONY: bench-instructions
+
+bench-instructions: configure deps-bench
+	cmake --build $(BUILD) -j $(JOBS) --target instructions_bench kelvo002
+	$(BUILD)/bench/instructions/instructions_bench --jobs $(JOBS) $(INSTRUCTIONS_BENCH_FLAGS)
+
 # The reader's menu in eight real terminals under Xvfb, driven by real keys:
 # shots of the light bar on items 1 and 3, its colours and their contrast.
 # Needs the terminals installed; not part of `make test`.

@@ -42,8 +42,6 @@ void Console::Fail(Fault fault, SourceLocation where) {
   if (failureHook_) failureHook_(fault, where);
 }
 
-void Console::Changed() { lastPollEmpty_ = false; dirty_ = true; }
-
 void Console::ClearWindow() {
   model_.ClearWindow();
   Changed();
@@ -56,7 +54,7 @@ void Console::SetColours(std::optional<int> foreground, std::optional<int> backg
   if (background) model_.SetBackground(*background);
 }
 
-void Console::MoveCursor(std::optional<int> row, std::optional<int> column, SourceLocation where) {
+void Console::MoveCursorChecked(std::optional<int> row, std::optional<int> column, SourceLocation where) {
   if (row && !model_.RowValid(*row)) return Fail(Fault::Row, where);
   if (column && (*column < 1 || *column > kColumns)) return Fail(Fault::Column, where);
   if (row) model_.MoveCursorRow(*row);
@@ -64,18 +62,8 @@ void Console::MoveCursor(std::optional<int> row, std::optional<int> column, Sour
   Changed();
 }
 
-void Console::ShowCursor(bool visible) {
-  model_.ShowCursor(visible);
-  Changed();
-}
-
 void Console::SetScrollWindow(int top, int bottom, SourceLocation where) {
   if (!model_.SetScrollWindow(top, bottom)) return Fail(Fault::ScrollWindow, where);
-  Changed();
-}
-
-void Console::WriteText(std::string_view text) {
-  model_.WriteText(text);
   Changed();
 }
 

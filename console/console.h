@@ -53,11 +53,22 @@ class Console {
   void ClearWindow();
   void SetColours(std::optional<int> foreground, std::optional<int> background,
                   SourceLocation where = SourceLocation::current());
+  // The common calls (both given and in range; any text) in line: a page
+  // is drawn with dozens of them.
   void MoveCursor(std::optional<int> row, std::optional<int> column,
-                  SourceLocation where = SourceLocation::current());
-  void ShowCursor(bool visible);
+                  SourceLocation where = SourceLocation::current()) {
+    if (row && column && model_.MoveCursor(*row, *column)) return Changed();
+    MoveCursorChecked(row, column, where);
+  }
+  void ShowCursor(bool visible) {
+    model_.ShowCursor(visible);
+    Changed();
+  }
   void SetScrollWindow(int top, int bottom, SourceLocation where = SourceLocation::current());
-  void WriteText(std::string_view text);
+  void WriteText(std::string_view text) {
+    model_.WriteText(text);
+    Changed();
+  }
   void WriteTextLine(std::string_view text);
   std::string PollKey();
   std::uint8_t WaitKey();
@@ -91,7 +102,11 @@ class Console {
   void BreakCheck();
   [[noreturn]] void EndWithBreak();
   TerminalInput NextInput(std::chrono::milliseconds timeout);
-  void Changed();
+  void Changed() {
+    lastPollEmpty_ = false;
+    dirty_ = true;
+  }
+  void MoveCursorChecked(std::optional<int> row, std::optional<int> column, SourceLocation where);
 
   Terminal& terminal_;
   ConsoleSettings settings_;

@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (k % 3 != 0 && k + 1 != lines.size()) continue;
     article.Reposition(lines[k].start);
     FUZZ_REQUIRE(!article.AtArticleEnd());
-    FUZZ_REQUIRE(article.NextLine() == lines[k].text);
+    // Every other line as a view, which the next read leaves behind.
+    FUZZ_REQUIRE((k % 2 == 0 ? std::string(article.NextLineView()) : article.NextLine()) == lines[k].text);
   }
 
   // Anywhere, before the start, past the end.

@@ -16,13 +16,12 @@ namespace reader {
 namespace {
 constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
-constexpr int kEndOfArticle = 26;
 
 // NUL, LF, CR and 26: the bytes that are not simply part of a line.
 constexpr bool NeedsDecision(unsigned char byte) {
-  return byte == 0 || byte == kLineFeed || byte == kCarriageReturn || byte == kEndOfArticle;
+  return byte == 0 || byte == kLineFeed || byte == kCarriageReturn || byte == ArticleReader::kEndOfArticle;
 }
-static_assert(kLineFeed < 32 && kCarriageReturn < 32 && kEndOfArticle < 32);
+static_assert(kLineFeed < 32 && kCarriageReturn < 32 && ArticleReader::kEndOfArticle < 32);
 
 // The platform says "no such file" for a missing file and a missing directory
 // alike; a name whose directory is not there is "Path not found".
@@ -69,9 +68,8 @@ void ArticleReader::CloseArticle() {
   blockIndex_ = 0;
 }
 
-int ArticleReader::PeekByte() {
-  if (blockIndex_ < blockLength_) return block_[blockIndex_];
-  if (fd_ < 0) return -1;
+bool ArticleReader::FetchNextBlock() {
+  if (fd_ < 0) return false;
   // The block in hand is used up: fetch the one that follows it.
   const std::int64_t next = blockStart_ + static_cast<std::int64_t>(blockLength_);
   ssize_t got = -1;
@@ -82,16 +80,11 @@ int ArticleReader::PeekByte() {
   blockStart_ = next;
   blockLength_ = static_cast<std::size_t>(got);
   blockIndex_ = 0;
-  return got == 0 ? -1 : block_[0];
+  return got > 0;
 }
 
 void ArticleReader::SkipNulBytes() {
   while (PeekByte() == 0) TakeByte();
-}
-
-bool ArticleReader::AtArticleEnd() {
-  const int next = PeekByte();
-  return next < 0 || next == kEndOfArticle;
 }
 
 std::string ArticleReader::NextLine() {
@@ -104,26 +97,31 @@ void ArticleReader::NextLine(std::string& line) {
   line.clear();
   bool afterOrdinaryLineFeed = false;
   for (;;) {
-    const int next = PeekByte();
-    if (next < 0 || next == kEndOfArticle) return;
-    // Ordinary bytes up to the next one that needs a decision go in at once.
+    if (blockIndex_ == blockLength_ && !FetchNextBlock()) return;  // the physical end
+    // Ordinary bytes up to the next one that needs a decision go in at once;
+    // all four such bytes lie below 32, where the search stops first.
     const unsigned char* run = block_.data() + blockIndex_;
-    const unsigned char* runEnd = run;
     const unsigned char* blockEnd = block_.data() + blockLength_;
-    // A word at a time while no byte is below 32, where all four lie.
-    while (blockEnd - runEnd >= 8 && !console::AnyOfEightBelow32(runEnd)) runEnd += 8;
-    while (runEnd != blockEnd && !NeedsDecision(*runEnd)) ++runEnd;
-    if (runEnd != run) {
-      const auto length = static_cast<std::size_t>(runEnd - run);
+    const unsigned char* stop = console::FirstBelow32(run, blockEnd);
+    while (stop != blockEnd && !NeedsDecision(*stop)) stop = console::FirstBelow32(stop + 1, blockEnd);
+    if (stop != run) {
+      const auto length = static_cast<std::size_t>(stop - run);
       RequireTextSpace(line.size() + length);
       line.append(reinterpret_cast<const char*>(run), length);
       blockIndex_ += length;
       afterOrdinaryLineFeed = false;
-      continue;
+      if (stop == blockEnd) continue;
     }
+    const unsigned char next = *stop;
+    if (next == kEndOfArticle) return;
     TakeByte();
     if (next == 0) continue;
     if (next == kCarriageReturn && !afterOrdinaryLineFeed) {
+      // The usual line end, CR LF, within the block in hand.
+      if (blockIndex_ < blockLength_ && block_[blockIndex_] == kLineFeed) {
+        TakeByte();
+        return;
+      }
       TakeLineFeedAfterCarriageReturn();
       return;
     }
@@ -131,6 +129,23 @@ void ArticleReader::NextLine(std::string& line) {
     line.push_back(static_cast<char>(next));
     afterOrdinaryLineFeed = next == kLineFeed;
   }
+}
+
+std::string_view ArticleReader::NextLineView() {
+  if (blockIndex_ < blockLength_) {
+    const unsigned char* line = block_.data() + blockIndex_;
+    const unsigned char* blockEnd = block_.data() + blockLength_;
+    const unsigned char* stop = console::FirstBelow32(line, blockEnd);
+    while (stop != blockEnd && !NeedsDecision(*stop)) stop = console::FirstBelow32(stop + 1, blockEnd);
+    if (blockEnd - stop >= 2 && stop[0] == kCarriageReturn && stop[1] == kLineFeed) {
+      const auto length = static_cast<std::size_t>(stop - line);
+      RequireTextSpace(length);
+      blockIndex_ += length + 2;
+      return {reinterpret_cast<const char*>(line), length};
+    }
+  }
+  NextLine(line_);
+  return line_;
 }
 
 void ArticleReader::TakeLineFeedAfterCarriageReturn() {

@@ -16,12 +16,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace reader {
 
 class ArticleReader {
  public:
   static constexpr std::size_t kBlockSize = 512;
+  static constexpr int kEndOfArticle = 26;
 
   ArticleReader() = default;
   ~ArticleReader();
@@ -32,7 +34,10 @@ class ArticleReader {
   void OpenArticle(const std::string& fileName);
   // True when no byte follows the reading point or the next byte is 26;
   // nothing is taken.
-  bool AtArticleEnd();
+  bool AtArticleEnd() {
+    const int next = PeekByte();
+    return next < 0 || next == kEndOfArticle;
+  }
   // The next line without its line end and without NUL bytes; the reading
   // point moves past the line end. A line beyond the text memory ends the
   // run with "Out of string space".
@@ -40,6 +45,10 @@ class ArticleReader {
   // The same into `line`, whose storage is reused: a page read line by line
   // then allocates nothing.
   void NextLine(std::string& line);
+  // The same as a view, valid until the next read or move: into the block in
+  // hand when the line lies in it whole with its CR LF and holds no NUL (most
+  // lines), otherwise into a line the reader keeps.
+  std::string_view NextLineView();
   // The next byte read is the one at `position`; past the end is accepted,
   // below 1 is "Bad record number".
   void Reposition(std::int32_t position);
@@ -50,7 +59,12 @@ class ArticleReader {
 
  private:
   // The byte at the reading point, or -1 at the physical end.
-  int PeekByte();
+  int PeekByte() {
+    if (blockIndex_ < blockLength_) return block_[blockIndex_];
+    return FetchNextBlock() ? block_[0] : -1;
+  }
+  // The block that follows the one in hand; false at the physical end.
+  bool FetchNextBlock();
   void TakeByte() { ++blockIndex_; }
   void SkipNulBytes();
   // After a CR: takes a LF that follows it, NULs between included; without
@@ -62,6 +76,7 @@ class ArticleReader {
   std::size_t blockLength_ = 0;  // bytes held in block_
   std::size_t blockIndex_ = 0;   // reading point within block_
   std::int64_t blockStart_ = 0;  // file offset (0-based) of block_[0]
+  std::string line_;             // NextLineView's line when not in the block
 };
 
 }  // namespace reader

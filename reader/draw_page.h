@@ -10,11 +10,10 @@
 
 namespace reader {
 
-// Into `row` (its storage reused), the 80 characters one article row shows
-// of `line` from `firstColumn` (1-based): a line shorter than that is first
-// blank-extended to exactly `firstColumn` characters, which must fit the
-// text memory.
-void FillRowText(std::string_view line, std::int32_t firstColumn, std::string& row);
+// Into `row`, the 80 characters one article row shows of `line` from
+// `firstColumn` (1-based): a line shorter than that is first blank-extended
+// to exactly `firstColumn` characters, which must fit the text memory.
+void FillRowText(std::string_view line, std::int32_t firstColumn, RowText& row);
 
 // Rule in row 22, title in row 24 from column 19, short rule in row 25, and
 // the colours back at 7 on 0. Touches neither cursor visibility nor window.

@@ -25,7 +25,7 @@ void DrawFrame(console::Console& console, const std::string& title) {
 void IndexLines(ArticleReader& article, ViewerState& state) {
   while (state.lineCount < kMaxIndexedLines && !article.AtArticleEnd()) {
     const std::int32_t start = article.Position();
-    article.NextLine();
+    article.NextLineView();
     state.lineCount = static_cast<std::int16_t>(state.lineCount + 1);
     state.lineOffsets[state.lineCount] = start;
   }

@@ -1,13 +1,17 @@
 #pragma once
 // What the article viewer holds during one call of ViewArticle: the line
 // index and the page position. Created in the call, released when it ends.
+#include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
+
+#include "console/screen_cell.h"
 
 namespace reader {
 
 inline constexpr int kArticleRows = 21;
+// The text one article row is written with.
+using RowText = std::array<char, console::kColumns>;
 // The index holds at most this many lines; an article's lines beyond them
 // are neither indexed nor shown.
 inline constexpr int kMaxIndexedLines = 16384;
@@ -32,10 +36,8 @@ struct ViewerState {
   // memory ends the run before it could leave 16 bits.
   std::int32_t firstColumn = 1;
   bool leave = false;
-  // The line last read and the row made of it, kept from page to page so
-  // that their storage is reused.
-  std::string currentLine;
-  std::string rowText;
+  // The row made of the line last read.
+  RowText rowText;
 };
 
 }  // namespace reader

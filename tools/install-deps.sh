@@ -16,7 +16,7 @@ need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc libpn
              openssh-server openssh-client haproxy \
              python3 xterm xvfb xdotool imagemagick x11-utils  # unit and end-to-end tests (SSH, a balancer, collect-applications, a Latin-1 locale, a real xterm), the font atlas and site icon
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
-need bench   less                                        # the pager benchmark's peer
+need bench   less valgrind                               # the pager benchmark's peer; counting instructions
 need package debhelper dpkg-dev lintian                  # building and checking the .deb
 need web     emscripten node-acorn chromium              # the web pages and their browser tests
 

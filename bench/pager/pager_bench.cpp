@@ -54,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pager/application_cursor_keys.h"
 #include "bench/pager/prose_article.h"
 #include "tests/harness/pty_session.h"
 
@@ -108,15 +109,6 @@ std::string TerminalKey(Action action, bool application) {
     case Action::Open: return "\r";
   }
   return {};
-}
-
-// Whether the program's output so far leaves the terminal in application
-// cursor-key mode.
-bool ApplicationCursorKeys(const std::string& output) {
-  const std::size_t on = output.rfind("\x1b[?1h");
-  const std::size_t off = output.rfind("\x1b[?1l");
-  if (on == std::string::npos) return false;
-  return off == std::string::npos || off < on;
 }
 
 struct Pager {
@@ -229,7 +221,7 @@ class KeyRun {
       const auto own = pager_.ownKeys.find(action);
       const std::string bytes = own != pager_.ownKeys.end()
                                     ? own->second
-                                    : TerminalKey(action, ApplicationCursorKeys(session_->RawOutput()));
+                                    : TerminalKey(action, bench::ApplicationCursorKeys(session_->RawOutput()));
       sent = Clock::now();
       session_->Type(bytes);
     }

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "console/byte_words.h"
 #include "console/key_codes.h"
+#include "console/model/glyph_run.h"
+#include "console/model/row_fingerprint.h"
 
 // Writing is deferred-wrap: a glyph written into column 80 leaves the cursor
 // in the state "column 81", and only the next glyph moves to the next row
@@ -47,21 +48,37 @@ void ScreenModel::ClearPendingEffects() {
   pendingBeeps_ = 0;
   pendingScrolls_.clear();
   scrollsOverflowed_ = false;
+  changedRows_ = 0;
 }
 
-bool ScreenModel::RowValid(int row) const {
-  if (RowInsideWindow(row)) return true;
-  return row == kRows && windowBottom_ < kRows;
+std::uint64_t ScreenModel::WorkOutFingerprint(int row) const {
+  const auto r = static_cast<std::size_t>(row);
+  fingerprints_[r] = RowFingerprint(std::span<const ScreenCell, kColumns>(&cells_[static_cast<std::size_t>(CellIndex(row, 1))], kColumns));
+  fingerprinted_ |= std::uint32_t{1} << row;
+  return fingerprints_[r];
 }
 
 void ScreenModel::SetCell(int row, int column, ScreenCell cell) {
-  const int index = CellIndex(row, column);
-  cells_[static_cast<std::size_t>(index)] = cell;
-  untouched_.reset(static_cast<std::size_t>(index));
+  const auto index = static_cast<std::size_t>(CellIndex(row, column));
+  if (!(cells_[index] == cell) || untouched_[index]) RowChangedNow(row);
+  cells_[index] = cell;
+  untouched_.reset(index);
 }
 
 void ScreenModel::BlankRow(int row, std::uint8_t attribute) {
-  for (int column = 1; column <= kColumns; ++column) SetCell(row, column, Blank(attribute));
+  const auto first = static_cast<std::size_t>(CellIndex(row, 1));
+  bool changed = false;
+  for (std::size_t i = first; i < first + kColumns; ++i) {
+    changed = changed || !(cells_[i] == Blank(attribute));
+    cells_[i] = Blank(attribute);
+  }
+  if (someUntouched_) {
+    for (std::size_t i = first; i < first + kColumns; ++i) {
+      changed = changed || untouched_[i];
+      untouched_[i] = false;
+    }
+  }
+  if (changed) RowChangedNow(row);
 }
 
 void ScreenModel::ClearWindow() {
@@ -102,13 +119,6 @@ bool ScreenModel::MoveCursorColumn(int column) {
   return true;
 }
 
-bool ScreenModel::MoveCursor(int row, int column) {
-  if (!RowValid(row) || column < 1 || column > kColumns) return false;
-  cursorRow_ = row;
-  cursorColumn_ = column;
-  return true;
-}
-
 bool ScreenModel::SetStartWindow(int top, int bottom) {
   if (top < 1 || top > bottom || bottom > kRows) return false;
   windowTop_ = top;
@@ -129,6 +139,7 @@ void ScreenModel::PlaceStartCursor(int row, int column) {
 }
 
 void ScreenModel::ScrollUp(int top, int bottom, std::uint8_t fillAttribute) {
+  for (int row = top; row <= bottom; ++row) RowChangedNow(row);
   for (int row = top; row < bottom; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const auto to = static_cast<std::size_t>(CellIndex(row, column));
@@ -168,36 +179,26 @@ void ScreenModel::PutGlyph(std::uint8_t character) {
   ++cursorColumn_;
 }
 
-std::size_t ScreenModel::PutGlyphs(std::string_view text) {
-  // Cells are bytes, which may alias anything: the colour is read once.
-  const std::uint8_t attribute = attribute_;
+// Inlined into WriteText, its one caller: a text's every run starts here.
+[[gnu::always_inline]] inline std::size_t ScreenModel::PutGlyphs(std::string_view text) {
   std::size_t taken = 0;
   while (taken < text.size() && !IsControl(static_cast<std::uint8_t>(text[taken]))) {
     if (cursorColumn_ > kColumns) NewLine();
     const auto room = static_cast<std::size_t>(kColumns + 1 - cursorColumn_);
-    const std::size_t limit = std::min(room, text.size() - taken);
     const auto first = static_cast<std::size_t>(CellIndex(cursorRow_, cursorColumn_));
-    ScreenCell* cell = &cells_[first];
-    const char* glyphs = text.data() + taken;
-    std::size_t count = 0;
-    // Eight at a time while none of them lies below 32, where every control
-    // does: text is mostly such runs.
-    for (; count + 8 <= limit && !AnyOfEightBelow32(glyphs + count); count += 8) {
-      std::array<std::uint8_t, 8> codes;  // a copy, which no cell store can alias
-      std::memcpy(codes.data(), glyphs + count, codes.size());
-      for (std::size_t i = 0; i < codes.size(); ++i) cell[count + i] = ScreenCell{codes[i], attribute};
-    }
-    for (; count < limit; ++count) {
-      const auto code = static_cast<std::uint8_t>(glyphs[count]);
-      if (IsControl(code)) break;
-      cell[count] = ScreenCell{code, attribute};
-    }
+    const GlyphRun run = PutGlyphRun(&cells_[first], text.data() + taken, std::min(room, text.size() - taken),
+                                     attribute_, [](std::uint8_t code) { return IsControl(code); });
+    bool changed = run.changed;
     if (someUntouched_) {
-      for (std::size_t i = 0; i < count; ++i) untouched_[first + i] = false;
+      for (std::size_t i = first; i < first + run.placed; ++i) {
+        changed = changed || untouched_[i];
+        untouched_[i] = false;
+      }
       someUntouched_ = untouched_.any();
     }
-    cursorColumn_ += static_cast<int>(count);
-    taken += count;
+    if (changed) RowChangedNow(cursorRow_);
+    cursorColumn_ += static_cast<int>(run.placed);
+    taken += run.placed;
   }
   return taken;
 }
@@ -272,6 +273,7 @@ void ScreenModel::WriteTextLine(std::string_view text) {
 void ScreenModel::LoadScreenImage(std::span<const ScreenCell, kCellCount> cells) {
   std::copy(cells.begin(), cells.end(), cells_.begin());
   untouched_.reset();
+  for (int row = 1; row <= kRows; ++row) RowChangedNow(row);
 }
 
 void ScreenModel::EchoGlyph(std::uint8_t character) {

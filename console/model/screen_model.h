@@ -1,7 +1,9 @@
 #pragma once
 // The pure screen model: 80 x 25 cells, the cursor with its column-81 state,
 // the scroll window and the colours, and what every console operation does
-// to them. No I/O; the terminal backend only reads this.
+// to them. No I/O; the terminal backend only reads this, and what it reads
+// is told: which rows changed since the last flush, and each row's
+// fingerprint.
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -50,14 +52,33 @@ class ScreenModel {
   // Empty and `ScrollsOverflowed()` false: no scroll since the last flush.
   const std::vector<ScrollRecord>& PendingScrolls() const { return pendingScrolls_; }
   bool ScrollsOverflowed() const { return scrollsOverflowed_; }
+  // The rows whose cells changed since the last flush, row r as bit r: a
+  // cell took another value, or lost its untouched state, or a scroll moved
+  // the row. A row written again as it was has not changed. Every row counts
+  // as changed in a model never flushed.
+  std::uint32_t ChangedRows() const { return changedRows_; }
   void ClearPendingEffects();
+
+  // The fingerprint of the row's cells (row_fingerprint.h), worked out the
+  // first time it is asked for after the row changed.
+  std::uint64_t Fingerprint(int row) const {
+    if (FingerprintKnown(row)) return fingerprints_[static_cast<std::size_t>(row)];
+    return WorkOutFingerprint(row);
+  }
+  // Whether it is worked out already, so that asking costs nothing.
+  bool FingerprintKnown(int row) const { return (fingerprinted_ >> row & 1) != 0; }
 
   // --- operations; a false result means out of range and nothing changed ---
   void ClearWindow();
   bool SetColours(int foreground, int background);
   bool SetForeground(int foreground);
   bool SetBackground(int background);
-  bool MoveCursor(int row, int column);
+  bool MoveCursor(int row, int column) {
+    if (!RowValid(row) || column < 1 || column > kColumns) return false;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    return true;
+  }
   bool MoveCursorRow(int row);
   bool MoveCursorColumn(int column);
   void ShowCursor(bool visible) { cursorVisible_ = visible; }
@@ -81,9 +102,10 @@ class ScreenModel {
   void PlaceStartCursor(int row, int column);
   bool SetStartWindow(int top, int bottom);
 
-  bool RowValid(int row) const;
+  bool RowValid(int row) const { return RowInsideWindow(row) || (row == kRows && windowBottom_ < kRows); }
 
  private:
+  std::uint64_t WorkOutFingerprint(int row) const;
   void NewLine();
   void ScrollUp(int top, int bottom, std::uint8_t fillAttribute);
   void PutGlyph(std::uint8_t character);
@@ -92,6 +114,11 @@ class ScreenModel {
   std::size_t PutGlyphs(std::string_view text);
   void SetCell(int row, int column, ScreenCell cell);
   void BlankRow(int row, std::uint8_t attribute);
+  void RowChangedNow(int row) {
+    const std::uint32_t bit = std::uint32_t{1} << row;
+    changedRows_ |= bit;
+    fingerprinted_ &= ~bit;
+  }
   bool RowInsideWindow(int row) const { return row >= windowTop_ && row <= windowBottom_; }
 
   std::array<ScreenCell, kCellCount> cells_{};
@@ -110,6 +137,11 @@ class ScreenModel {
   int pendingBeeps_ = 0;
   std::vector<ScrollRecord> pendingScrolls_;
   bool scrollsOverflowed_ = false;
+  static_assert(kRows < 32, "a row is a bit of a word");
+  std::uint32_t changedRows_ = ((std::uint32_t{1} << kRows) - 1) << 1;
+  // A cache, not state: which rows' fingerprints are worked out.
+  mutable std::uint32_t fingerprinted_ = 0;
+  mutable std::array<std::uint64_t, kRows + 1> fingerprints_{};
 };
 
 }  // namespace console

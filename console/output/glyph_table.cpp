@@ -24,6 +24,12 @@ bool HoldsControlByte(std::string_view bytes) {
 
 void GlyphTable::Set(std::uint8_t code, std::string_view bytes) {
   Entry& entry = entries_[code];
+  if (code >= 32 && code <= 126) {
+    const auto itself = [code](std::string_view glyph) {
+      return glyph.size() == 1 && static_cast<std::uint8_t>(glyph[0]) == code;
+    };
+    oneByteAscii_ += (itself(bytes) ? 1 : 0) - (itself(Bytes(code)) ? 1 : 0);
+  }
   bytes.copy(entry.bytes.data(), entry.bytes.size());
   entry.length = static_cast<std::uint8_t>(bytes.size());
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace console {
@@ -35,6 +36,16 @@ class GlyphTable {
     return {entry.bytes.data(), entry.length};
   }
   std::size_t Length(std::uint8_t code) const { return entries_[code].length; }
+  // Every printable ASCII character (32-126) is shown as its own byte, as in
+  // most sets: a run of them costs its length and goes out as it is.
+  bool PrintableAsciiAsItself() const { return oneByteAscii_ == kPrintableAscii; }
+  // The glyph's bytes into `out`, which has room for kMaxBytes: all of them
+  // are written, the glyph's first; how many are the glyph's.
+  std::size_t CopyTo(std::uint8_t code, char* out) const {
+    const Entry& entry = entries_[code];
+    std::memcpy(out, entry.bytes.data(), kMaxBytes);
+    return entry.length;
+  }
 
  private:
   struct Entry {
@@ -42,7 +53,9 @@ class GlyphTable {
     std::uint8_t length = 0;
   };
   void Set(std::uint8_t code, std::string_view bytes);
+  static constexpr int kPrintableAscii = 126 - 32 + 1;
   std::array<Entry, 256> entries_{};
+  int oneByteAscii_ = 0;  // printable ASCII characters shown as their own byte
 };
 
 }  // namespace console

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "console/output/cell_states.h"
 #include "console/output/row_painter.h"
 #include "console/output/row_shift.h"
 
@@ -30,10 +33,7 @@ RowToPaint RowOverShadow(const ScreenModel& model, const ShadowScreen& shadow, i
   RowToPaint paint{row, ModelRow(model, row), {}};
   if (shadow.RowKnown(row)) {
     // No earlier output and nothing unknown: only the cells decide.
-    const std::span<const ScreenCell, kColumns> shown = shadow.ShownRow(row);
-    for (std::size_t column = 0; column < kColumns; ++column) {
-      paint.states[column] = paint.cells[column] == shown[column] ? CellState::Same : CellState::Paint;
-    }
+    MarkOverShown(paint.cells, shadow.ShownRow(row), paint.states);
     return paint;
   }
   const int first = CellIndex(row, 1);
@@ -52,9 +52,7 @@ RowToPaint RowOverShadow(const ScreenModel& model, const ShadowScreen& shadow, i
 // The row as the painter would see it over a row that came in blank.
 RowToPaint RowOverBlank(const ScreenModel& model, int row, std::optional<ScreenCell> incoming) {
   RowToPaint paint{row, ModelRow(model, row), {}};
-  for (std::size_t column = 0; column < kColumns; ++column) {
-    paint.states[column] = incoming && paint.cells[column] == *incoming ? CellState::Same : CellState::Paint;
-  }
+  MarkOverBlank(paint.cells, incoming, paint.states);
   return paint;
 }
 
@@ -98,9 +96,12 @@ void ScreenWriter::Render(const ScreenModel& model, std::string& bytes) {
   if (!encoder_.RegionKnown()) encoder_.ResetRegion(out);
   if (!model.CursorVisible()) encoder_.ShowCursor(false, out);  // before painting: no cursor flying about
   ReplayScrolls(model, out);
-  ShiftRows(model, out);
+  // Every other row shows the model's already: it did not change since the
+  // last flush, which left it shown, and no scroll has moved it since.
+  std::uint32_t look = model.ChangedRows() | shadow_.RowsNotAllKnown();
+  ShiftRows(model, look, out);
   for (int row = 1; row <= kRows; ++row) {
-    if (shadow_.RowShows(model, row)) continue;
+    if ((look >> row & 1) == 0 || shadow_.RowShows(model, row)) continue;
     PaintRow(RowOverShadow(model, shadow_, row), encoder_, out);
     shadow_.Settle(model, row);
   }
@@ -140,56 +141,109 @@ void ScreenWriter::Scroll(int top, int bottom, int lines, ByteSink& out) {
 namespace {
 
 // What one search for shifted rows works out, each thing at most once and
-// only where asked: fingerprints of the model's rows and of the known rows
-// shown, and paint costs. A row's entry is valid where its bit is set; the
-// rest is left unwritten, so that the search touches few cache lines (on a
-// busy server every line of a key's work comes from memory).
+// only where asked: the rows needing paint and the rows that may move, the
+// rows found where the last shift would bring them from, and paint costs;
+// it answers FindRowShift's questions. A row's entry is valid where its bit
+// is set; the rest is left unwritten, so that the search touches few cache
+// lines (on a busy server every line of a key's work comes from memory).
 class ShiftSearch {
  public:
-  ShiftSearch(const ScreenModel& model, const ShadowScreen& shadow, const TerminalEncoder& encoder)
+  // The shadow works out the fingerprints of its rows when first asked.
+  ShiftSearch(const ScreenModel& model, ShadowScreen& shadow, const TerminalEncoder& encoder)
       : model_(model), shadow_(shadow), encoder_(encoder) {}
 
-  // After a scroll the shadow's rows and the encoder's state have moved: only
-  // the model's fingerprints still hold.
+  // Before each pass: the shadow's rows and the encoder's state may have
+  // moved since the last, only the model's fingerprints still hold.
   void NextPass() {
     incoming_ = encoder_.ErasedCell();
-    shownDone_ = keepDone_ = freshDone_ = 0;
+    dirty_ = 0;
+    keepDone_ = freshDone_ = 0;
+    shown_ = ~shadow_.RowsNotAllKnown();
+    // A row still holding earlier output stays out of a scroll region: that
+    // output could not be painted back.
+    movable_ = shown_ | ~shadow_.RowsWithEarlierOutput();
+    guess_ = 0;
+    sameAtGuess_ = 0;
+    priced_.reset();
   }
 
-  std::uint64_t Wanted(int row) {
-    return Remembered(wanted_, wantedDone_, row, [&] { return RowFingerprint(ModelRow(model_, row)); });
-  }
-  void SetShown(int row, std::uint64_t print) {
-    shown_[static_cast<std::size_t>(row)] = print;
-    shownDone_ |= Bit(row);
-  }
-  bool IsShown(int row) const { return Has(shownDone_, row); }
-  std::uint64_t Shown(int row) const { return shown_[static_cast<std::size_t>(row)]; }
+  std::uint64_t Wanted(int row) const { return model_.Fingerprint(row); }
+  // The row is known: the terminal shows it as the shadow has it.
+  bool IsShown(int row) const { return Has(shown_, row); }
+  std::uint64_t Shown(int row) const { return shadow_.Fingerprint(row); }
 
-  // The model's row equals what the terminal shows in row `from`.
+  // Whether the model's row equals what the terminal shows `lines` rows
+  // lower, cell by cell; remembered for Same.
+  bool SameAtGuess(int row, int lines) {
+    guess_ = lines;
+    const int from = row + lines;
+    if (from < 1 || from > kRows || !IsShown(from) || !EqualCells(row, from)) return false;
+    sameAtGuess_ |= Bit(row);
+    return true;
+  }
+  // Whether the row needs paint: it does not show the model's. A row found
+  // the same as the one the guess names needs it when that row's print
+  // differs from its own: the terminal cannot show it already.
+  bool NeedsPaint(int row) {
+    if (guess_ != 0 && Has(sameAtGuess_, row) && IsShown(row) && Shown(row) != Shown(row + guess_)) return true;
+    return !shadow_.RowShows(model_, row);
+  }
+  void SetDirty(std::uint32_t dirty) { dirty_ = dirty; }
+
+  // FindRowShift's questions.
+  bool Dirty(int row) const { return Has(dirty_, row); }
+  bool Movable(int row) const { return Has(movable_, row); }
+  // The model's row equals what the terminal shows in row `from`. The
+  // fingerprints rule most rows out at once, where the model's is at hand.
   bool Same(int row, int from) {
-    return IsShown(from) && Shown(from) == Wanted(row) &&
-           std::memcmp(ModelRow(model_, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
+    if (!IsShown(from)) return false;
+    if (from - row == guess_ && Has(sameAtGuess_, row)) return true;
+    if (model_.FingerprintKnown(row) && Wanted(row) != Shown(from)) return false;
+    return EqualCells(row, from);
   }
   std::size_t Keep(int row) {
     return Remembered(keep_, keepDone_, row,
                       [&] { return CostFromAbove(RowOverShadow(model_, shadow_, row), encoder_); });
   }
-  std::size_t KeepAtLeast(int row) const { return PaintCostAtLeast(RowOverShadow(model_, shadow_, row), encoder_); }
+  bool HasFloors() const { return true; }
+  std::size_t KeepAtLeast(int row) const {
+    if (shadow_.RowKnown(row)) return GlyphsToPaintOverShown(ModelRow(model_, row), shadow_.ShownRow(row));
+    return PaintCostAtLeast(RowOverShadow(model_, shadow_, row), encoder_);
+  }
   std::size_t Fresh(int row) {
     return Remembered(fresh_, freshDone_, row,
                       [&] { return CostFromAbove(RowOverBlank(model_, row, incoming_), encoder_); });
   }
+  bool HasCeilings() const { return true; }
   std::size_t FreshAtMost(int row) const {
     const RowToPaint paint = RowOverBlank(model_, row, incoming_);
     return PaintCostAtMost(paint, EnteringFromAbove(paint, encoder_));
   }
-  std::size_t ScrollCost(const RowShift& s) const { return encoder_.ScrollCost(s.top, s.bottom, s.lines); }
+  // What the scroll costs; its bytes and the encoder after it are kept for
+  // the scroll that is then chosen, most often the one priced last.
+  std::size_t Shift(const RowShift& shift) {
+    Priced& priced = priced_.emplace(shift, encoder_);
+    ByteSink bytes(priced.bytes);
+    priced.encoder.Scroll(shift.top, shift.bottom, shift.lines, bytes);
+    priced.count = bytes.Count();
+    return priced.count;
+  }
+  // The scroll's bytes into `out` and the encoder after it, when it was the
+  // one priced last and its bytes were kept whole.
+  bool TakePricedScroll(const RowShift& shift, TerminalEncoder& encoder, ByteSink& out) const {
+    if (!priced_ || !(priced_->shift == shift) || priced_->count > priced_->bytes.size()) return false;
+    out.Put(std::string_view(priced_->bytes.data(), priced_->count));
+    encoder = priced_->encoder;
+    return true;
+  }
 
  private:
   static_assert(kRows < 32, "a row is a bit of a word");
   static std::uint32_t Bit(int row) { return std::uint32_t{1} << row; }
   static bool Has(std::uint32_t done, int row) { return (done & Bit(row)) != 0; }
+  bool EqualCells(int row, int from) const {
+    return std::memcmp(ModelRow(model_, row).data(), shadow_.ShownRow(from).data(), kColumns * sizeof(ScreenCell)) == 0;
+  }
   // The row's entry of `values`, worked out by `compute` the first time.
   template <typename Value, typename Compute>
   static Value Remembered(std::array<Value, kRows + 1>& values, std::uint32_t& done, int row, Compute compute) {
@@ -201,85 +255,148 @@ class ShiftSearch {
     return value;
   }
 
+  struct Priced {
+    Priced(RowShift s, const TerminalEncoder& before) : shift(s), encoder(before) {}
+    RowShift shift;
+    TerminalEncoder encoder;
+    std::array<char, 64> bytes;
+    std::size_t count = 0;
+  };
+
   const ScreenModel& model_;
-  const ShadowScreen& shadow_;
+  ShadowScreen& shadow_;
   const TerminalEncoder& encoder_;
   std::optional<ScreenCell> incoming_;
-  std::uint32_t wantedDone_ = 0;
-  std::uint32_t shownDone_ = 0;
+  std::optional<Priced> priced_;
+  std::uint32_t dirty_ = 0;
+  std::uint32_t movable_ = 0;
+  int guess_ = 0;                 // the shift SameAtGuess was asked about
+  std::uint32_t sameAtGuess_ = 0;  // the rows found the same at it
+  std::uint32_t shown_ = 0;
   std::uint32_t keepDone_ = 0;
   std::uint32_t freshDone_ = 0;
-  std::array<std::uint64_t, kRows + 1> wanted_;
-  std::array<std::uint64_t, kRows + 1> shown_;
   std::array<std::size_t, kRows + 1> keep_;
   std::array<std::size_t, kRows + 1> fresh_;
 };
 
+// The shifts that bring a row needing paint from where the terminal already
+// shows it, bit shift + kRows: only they can gain anything worth a scroll.
+// `found`: rows the same as the terminal shows them `guess` rows away; such
+// a row needs no fingerprint of its own, it is shown wherever that row is
+// shown. The others are looked for by their fingerprints. `nowhere`: the
+// rows needing paint that are shown in no other row.
+std::uint64_t PossibleShifts(ShiftSearch& search, std::uint32_t dirty, std::uint32_t found, int guess,
+                             std::uint32_t& nowhere) {
+  static_assert(2 * kRows < 64, "a shift is a bit of a word");
+  std::uint64_t possible = 0;
+  nowhere = 0;
+  const std::uint32_t butLowest = dirty & (dirty - 1);
+  if (found == 0 && (butLowest & (butLowest - 1)) == 0) {
+    // One or two rows: each looked for among the known rows at once.
+    for (std::uint32_t rows = dirty; rows != 0; rows &= rows - 1) {
+      const int row = std::countr_zero(rows);
+      const std::uint64_t wanted = search.Wanted(row);
+      bool shown = false;
+      for (int at = 1; at <= kRows; ++at) {
+        if (at != row && search.IsShown(at) && search.Shown(at) == wanted) {
+          possible |= std::uint64_t{1} << (at - row + kRows);
+          shown = true;
+        }
+      }
+      if (!shown) nowhere |= std::uint32_t{1} << row;
+    }
+    return possible;
+  }
+  // The known rows by their fingerprints, chained in a small table: a row
+  // finds where it is shown in a step or two.
+  constexpr std::size_t kSlots = 64;
+  std::array<std::int8_t, kSlots> firstInSlot;
+  firstInSlot.fill(-1);
+  std::array<std::int8_t, kRows + 1> nextInSlot;
+  bool twice = false;  // some print is shown in two rows
+  for (int row = 1; row <= kRows; ++row) {
+    if (!search.IsShown(row)) continue;
+    const std::uint64_t print = search.Shown(row);
+    std::int8_t& first = firstInSlot[print % kSlots];
+    for (int at = first; at >= 0 && !twice; at = nextInSlot[static_cast<std::size_t>(at)]) {
+      twice = search.Shown(at) == print;
+    }
+    nextInSlot[static_cast<std::size_t>(row)] = first;
+    first = static_cast<std::int8_t>(row);
+  }
+  if (found != 0 && !twice) {
+    possible |= std::uint64_t{1} << (guess + kRows);
+    dirty &= ~found;
+  }
+  for (std::uint32_t rows = dirty; rows != 0; rows &= rows - 1) {
+    const int row = std::countr_zero(rows);
+    const std::uint64_t wanted = (found >> row & 1) != 0 ? search.Shown(row + guess) : search.Wanted(row);
+    bool shown = false;
+    for (int at = firstInSlot[wanted % kSlots]; at >= 0; at = nextInSlot[static_cast<std::size_t>(at)]) {
+      if (at != row && search.Shown(at) == wanted) {
+        possible |= std::uint64_t{1} << (at - row + kRows);
+        shown = true;
+      }
+    }
+    if (!shown) nowhere |= std::uint32_t{1} << row;
+  }
+  return possible;
+}
+
 }  // namespace
 
-void ScreenWriter::ShiftRows(const ScreenModel& model, ByteSink& out) {
+void ScreenWriter::ShiftRows(const ScreenModel& model, std::uint32_t& look, ByteSink& out) {
   ShiftSearch search(model, shadow_, encoder_);
   for (int pass = 0; pass < 2; ++pass) {
     // Cheap checks first: which rows need paint, and whether any of them is
-    // shown elsewhere at all; only then what painting would cost.
+    // shown elsewhere at all; only then what painting would cost. A redraw
+    // mostly shifts rows as the last one did (a viewer going on down): the
+    // rows are compared with where that shift would bring them from first.
     search.NextPass();
-    RowCosts costs;
-    bool anyDirty = false;
-    for (int row = 1; row <= kRows; ++row) {
-      const auto r = static_cast<std::size_t>(row);
-      if (shadow_.RowKnown(row)) search.SetShown(row, shadow_.Fingerprint(row));
-      costs.dirty[r] = !shadow_.RowShows(model, row);
-      // A row still holding earlier output stays out of it: that output
-      // could not be painted back.
-      costs.movable[r] = search.IsShown(row) || !shadow_.RowHasEarlierOutput(row);
-      anyDirty = anyDirty || costs.dirty[r];
-    }
-    if (!anyDirty) return;
-    // Only shifts that bring a row needing paint from where the terminal
-    // already shows it can gain anything worth a scroll. The known rows in
-    // the order of their fingerprints: each row needing paint finds where
-    // it is shown in a few steps.
-    struct ShownRow {
-      std::uint64_t print;
-      int row;
-    };
-    std::array<ShownRow, kRows> byPrint;
-    std::size_t printed = 0;
-    for (int row = 1; row <= kRows; ++row) {
-      if (search.IsShown(row)) byPrint[printed++] = {search.Shown(row), row};
-    }
-    const auto printsEnd = byPrint.begin() + static_cast<std::ptrdiff_t>(printed);
-    std::sort(byPrint.begin(), printsEnd, [](ShownRow a, ShownRow b) { return a.print < b.print; });
-    static_assert(2 * kRows < 64, "a shift is a bit of a word");
-    std::uint64_t possible = 0;  // bit shift + kRows
-    for (int row = 1; row <= kRows; ++row) {
-      if (!costs.dirty[static_cast<std::size_t>(row)]) continue;
-      const std::uint64_t print = search.Wanted(row);
-      auto at = std::lower_bound(byPrint.begin(), printsEnd, print,
-                                 [](ShownRow shown, std::uint64_t value) { return shown.print < value; });
-      for (; at != printsEnd && at->print == print; ++at) {
-        if (at->row != row) possible |= std::uint64_t{1} << (at->row - row + kRows);
+    std::uint32_t found = 0;
+    if (lastShift_ != 0) {
+      for (std::uint32_t rows = look; rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
+        if (search.SameAtGuess(row, lastShift_)) found |= std::uint32_t{1} << row;
       }
     }
+    std::uint32_t dirty = 0;
+    for (std::uint32_t rows = look; rows != 0; rows &= rows - 1) {
+      const int row = std::countr_zero(rows);
+      if (search.NeedsPaint(row)) dirty |= std::uint32_t{1} << row;
+    }
+    look = dirty;  // the others show the model's rows
+    if (dirty == 0) return;
+    search.SetDirty(dirty);
+    std::uint32_t nowhere = 0;
+    const std::uint64_t possible = PossibleShifts(search, dirty, found & dirty, lastShift_, nowhere);
+    if (possible == 0) return;
     std::array<int, 2 * kRows> shifts;
     std::size_t shiftCount = 0;
-    for (int d = -(kRows - 1); d <= kRows - 1; ++d) {
-      if ((possible >> (d + kRows) & 1) != 0) shifts[shiftCount++] = d;
+    for (std::uint64_t bits = possible; bits != 0; bits &= bits - 1) {
+      shifts[shiftCount++] = std::countr_zero(bits) - kRows;
     }
-    if (shiftCount == 0) return;
-
-    // Each closure holds one pointer, so none needs memory of its own.
-    ShiftSearch* const s = &search;
-    costs.keep = [s](int row) { return s->Keep(row); };
-    costs.keepAtLeast = [s](int row) { return s->KeepAtLeast(row); };
-    costs.fresh = [s](int row) { return s->Fresh(row); };
-    costs.freshAtMost = [s](int row) { return s->FreshAtMost(row); };
-    costs.shift = [s](const RowShift& shift) { return s->ScrollCost(shift); };
-    const std::optional<RowShift> shift =
-        FindRowShift([s](int row, int from) { return s->Same(row, from); }, costs,
-                     std::span<const int>(shifts.data(), shiftCount));
+    const std::optional<RowShift> shift = FindRowShift(search, std::span<const int>(shifts.data(), shiftCount));
     if (!shift) return;
-    Scroll(shift->top, shift->bottom, shift->lines, out);
+    lastShift_ = shift->lines;
+    const std::optional<ScreenCell> incoming = encoder_.ErasedCell();
+    if (search.TakePricedScroll(*shift, encoder_, out)) {
+      shadow_.Scroll(shift->top, shift->bottom, shift->lines, incoming);
+    } else {
+      Scroll(shift->top, shift->bottom, shift->lines, out);
+    }
+    // The rows that moved show the model's now, as the search found; the
+    // rows the scroll brought in need paint.
+    const int count = std::abs(shift->lines);
+    const int firstIncoming = shift->lines > 0 ? shift->bottom - count + 1 : shift->top;
+    const std::uint32_t region = ((std::uint32_t{1} << (shift->bottom - shift->top + 1)) - 1) << shift->top;
+    const std::uint32_t broughtIn = ((std::uint32_t{1} << count) - 1) << firstIncoming;
+    look = (look & ~region) | broughtIn;
+    // A second shift needs a row shown elsewhere. The rows left to paint
+    // that were shown nowhere before the scroll are shown nowhere after it
+    // either, but for the rows it brought in: unknown, or blank, which only
+    // another row can want (when the row it brought in is the one left).
+    if ((look & ~nowhere) == 0 && (!incoming || (count == 1 && look == broughtIn))) return;
   }
 }
 

@@ -1,16 +1,23 @@
 #pragma once
 // The screen writer: the diff policy that decides what to send so that the
 // terminal shows the model. It owns the shadow screen (what the terminal
-// shows) and the terminal encoder (the terminal's own state and the bytes),
-// and a flush goes in steps:
+// shows) and the terminal encoder (the terminal's own state and the bytes).
+// It follows one model from flush to flush and takes its word for which
+// rows changed since the last (ChangedRows): only those rows, the rows the
+// shadow does not know whole and the rows its own scrolls move are looked
+// at; every other row still shows what the last flush left. A flush goes in
+// steps:
 //  1. ReplayScrolls: the scrolls the model made since the last flush are
 //     made on the terminal too (rows moved inside a scroll region), so the
 //     user's earlier output, which the model never paints, keeps in step;
 //     when the model lost count of its scrolls everything is painted.
 //  2. ShiftRows: rows the program redrew a few lines higher or lower than
-//     the terminal shows them (a viewer moving by a line) are found by
-//     matching fingerprints, then cells (row_shift.h), and moved by a scroll
-//     when that costs fewer bytes than painting them again.
+//     the terminal shows them (a viewer moving by a line) are found, and
+//     moved by a scroll when that costs fewer bytes than painting them
+//     again (row_shift.h). The shift made last time is tried first, cell
+//     by cell, as a viewer goes on by lines; rows it does not explain are
+//     found by their fingerprints. After a scroll, a second one is sought
+//     only while a row left to paint could be shown elsewhere.
 //  3. PaintRow, row by row: the cells the shadow does not already hold
 //     (row_painter.h). A cell the model calls untouched is left alone while
 //     the terminal still holds the earlier output there.
@@ -18,7 +25,9 @@
 //     hidden as the model says. A hidden cursor is left where the last
 //     output put it: its place is settled when it is shown again (or when
 //     the terminal is given back), and the next output moves it as it needs.
-// Every choice between ways of drawing asks the encoder what each costs.
+// Every choice between ways of drawing asks the encoder what each costs;
+// floors and ceilings of those costs, cheaper to work out, settle a choice
+// first where they already can.
 //
 // Promises: after Render the terminal shows every cell the model has
 // touched exactly as the model has it, and every untouched cell as the
@@ -44,7 +53,9 @@ class ScreenWriter {
   ScreenWriter(Start start, int cursorRow, int cursorColumn, EncoderForm form = {});
 
   // The bytes that bring the terminal from what it shows to `model`, into
-  // `out` (emptied first, its storage reused); the shadow follows.
+  // `out` (emptied first, its storage reused); the shadow follows. `model`
+  // is the one rendered the last time, its pending effects cleared after
+  // that Render and not before (ScreenModel::ClearPendingEffects).
   void Render(const ScreenModel& model, std::string& out);
   std::string Render(const ScreenModel& model);
 
@@ -57,11 +68,14 @@ class ScreenWriter {
 
  private:
   void ReplayScrolls(const ScreenModel& model, ByteSink& out);
-  void ShiftRows(const ScreenModel& model, ByteSink& out);
+  // `look`: the rows that may not show the model's; the rows a shift moves
+  // are added.
+  void ShiftRows(const ScreenModel& model, std::uint32_t& look, ByteSink& out);
   void Scroll(int top, int bottom, int lines, ByteSink& out);
 
   ShadowScreen shadow_;
   TerminalEncoder encoder_;
+  int lastShift_ = 0;  // the lines of the last shift made; where to look first
 };
 
 }  // namespace console

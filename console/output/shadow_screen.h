@@ -6,10 +6,11 @@
 // it is left alone while the model leaves the cell untouched), or unknown
 // content (anything; it must be painted before it can be relied on).
 //
-// It also keeps each known row's fingerprint, worked out when first asked
-// and carried along when a scroll moves the row, so that rows shown
-// elsewhere are found cheaply; and it moves its cells exactly as a scroll
-// of the terminal moves them.
+// It also keeps each known row's fingerprint, taken from the model when a
+// row is painted whole, worked out when first asked otherwise, and carried
+// along when a scroll moves the row, so that rows shown elsewhere are found
+// cheaply; and it moves its cells exactly as a scroll of the terminal
+// moves them.
 //
 // Promises: the shadow never claims a cell the terminal may not show; a
 // fingerprint is only given for the cells the row holds now. It writes no
@@ -19,13 +20,11 @@
 #include <optional>
 #include <span>
 
+#include "console/model/row_fingerprint.h"
 #include "console/model/screen_model.h"
 #include "console/screen_cell.h"
 
 namespace console {
-
-// Cheap fingerprint of a row of 80 cells, to rule out most row pairs at once.
-std::uint64_t RowFingerprint(std::span<const ScreenCell, kColumns> cells);
 
 class ShadowScreen {
  public:
@@ -42,8 +41,12 @@ class ShadowScreen {
     return std::span<const ScreenCell, kColumns>(&shown_[static_cast<std::size_t>(CellIndex(row, 1))], kColumns);
   }
   // Every cell of the row known.
-  bool RowKnown(int row) const { return summaries_[static_cast<std::size_t>(row)].allKnown; }
-  bool RowHasEarlierOutput(int row) const { return summaries_[static_cast<std::size_t>(row)].anyEarlier; }
+  bool RowKnown(int row) const { return (knownRows_ & Bit(row)) != 0; }
+  bool RowHasEarlierOutput(int row) const { return (earlierRows_ & Bit(row)) != 0; }
+  // The rows with a cell not known, and those with a cell of earlier
+  // output, row r as bit r.
+  std::uint32_t RowsNotAllKnown() const { return ~knownRows_ & kAllRows; }
+  std::uint32_t RowsWithEarlierOutput() const { return earlierRows_; }
   // The row is known and shows the model's cells.
   bool RowShows(const ScreenModel& model, int row) const;
   // Whether the terminal must be given the model's cell at `index`: unknown,
@@ -55,34 +58,48 @@ class ShadowScreen {
     return holds == Holds::Unknown || !(shown_[i] == model.Cells()[i]);
   }
   // The fingerprint of a known row's cells.
-  std::uint64_t Fingerprint(int row);
-
+  std::uint64_t Fingerprint(int row) {
+    if ((printedRows_ & Bit(row)) != 0) return fingerprints_[static_cast<std::size_t>(row)];
+    return WorkOutFingerprint(row);
+  }
   // Everything becomes unknown.
   void ForgetAll();
   void ForgetRows(int top, int bottom);
   // The row once the model's row has been painted over it: the model's
-  // cells everywhere but where earlier output stays (untouched cells).
+  // cells everywhere but where earlier output stays (untouched cells). A
+  // row that ends up all the model's takes the model's fingerprint.
   void Settle(const ScreenModel& model, int row);
   // Rows top..bottom moved up by `lines` (down when negative); the rows
   // that came in show `incoming`, or are unknown without it.
   void Scroll(int top, int bottom, int lines, std::optional<ScreenCell> incoming);
 
  private:
-  // What a row's cells hold, in short: asked for several times a flush.
-  struct RowSummary {
-    bool allKnown = false;
-    bool anyEarlier = false;
-  };
-  // Works out the row's summary from its cells.
+  static_assert(kRows < 32, "a row is a bit of a word");
+  static constexpr std::uint32_t kAllRows = ((std::uint32_t{1} << kRows) - 1) << 1;
+  static std::uint32_t Bit(int row) { return std::uint32_t{1} << row; }
+  std::uint64_t WorkOutFingerprint(int row);
+  // The row, known, shows the model's row: it takes the model's fingerprint.
+  void ShowsModelRow(const ScreenModel& model, int row);
+  // Works out the row's bits in knownRows_ and earlierRows_ from its cells.
   void Summarize(int row);
 
-  // Not kept for a row whose cells are all known (its summary says so): a
+  // Not kept for a row whose cells are all known (knownRows_ says so): a
   // scroll or a paint of such a row leaves its cells here as they were. A
   // change that leaves a row not all known writes all of its cells here.
   std::array<Holds, kCellCount> holds_{};
   std::array<ScreenCell, kCellCount> shown_{};
-  std::array<std::optional<std::uint64_t>, kRows + 1> fingerprints_{};  // rows 1-25
-  std::array<RowSummary, kRows + 1> summaries_{};                      // rows 1-25
+  // What a row's cells hold, in short, row r as bit r: asked for several
+  // times a flush.
+  std::uint32_t knownRows_ = 0;    // every cell known
+  std::uint32_t earlierRows_ = 0;  // some cell holds earlier output
+  std::uint32_t printedRows_ = 0;  // the fingerprint is worked out
+  std::array<std::uint64_t, kRows + 1> fingerprints_{};  // rows 1-25
+  // The fingerprint of a row of one cell, as scrolls bring them in.
+  struct Blank {
+    ScreenCell cell;
+    std::uint64_t print;
+  };
+  std::optional<Blank> blank_;
 };
 
 }  // namespace console

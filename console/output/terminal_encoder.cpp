@@ -1,8 +1,11 @@
 #include "console/output/terminal_encoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+
+#include "console/output/cell_states.h"
 
 // Moves. An absolute move (CUP) always works; relative ones are often
 // shorter: LF or cursor-down and reverse index or cursor-up for the row,
@@ -101,6 +104,12 @@ void TerminalEncoder::WriteShortestMove(int row, int column, ByteSink& out) cons
   }
   Horizontal way = Horizontal::FromColumnOne;
   std::size_t horizontal = HorizontalCost(way, cursorColumn_, column);
+  if (down == 0 && horizontal == 1) {
+    // A lone CR to column 1 of the cursor's row: no move is shorter, and
+    // the one other move of a byte (a BS) is not taken over it.
+    WriteHorizontal(way, cursorColumn_, column, out);
+    return;
+  }
   auto consider = [&](Horizontal other) {
     const std::size_t cost = HorizontalCost(other, cursorColumn_, column);
     if (cost < horizontal) {
@@ -135,20 +144,45 @@ void TerminalEncoder::PutCell(ScreenCell cell, ByteSink& out) {
 }
 
 void TerminalEncoder::PutCells(std::span<const ScreenCell> cells, ByteSink& out) {
+  // A run of at most a row's cells, each at most kMaxBytes: eight ASCII
+  // cells are put in while eight more cells' room is left.
   std::array<char, kColumns * GlyphTable::kMaxBytes> glyphs;
-  std::size_t held = 0;
-  for (const ScreenCell cell : cells) {
-    if (attribute_ != cell.attribute || held + GlyphTable::kMaxBytes > glyphs.size()) {
-      out.Put(std::string_view(glyphs.data(), held));
-      held = 0;
-      SetAttribute(cell.attribute, out);
+  const GlyphTable& table = *form_.glyphs;
+  const bool asciiAsIs = table.PrintableAsciiAsItself();
+  for (std::size_t at = 0; at < cells.size();) {
+    // The glyphs of each colour's run at once; printable ASCII that is shown
+    // as itself eight at a time.
+    const std::uint8_t attribute = cells[at].attribute;
+    SetAttribute(attribute, out);
+    std::size_t held = 0;
+    const std::size_t end = std::min(cells.size(), at + static_cast<std::size_t>(kColumns));
+    for (;;) {
+      while (asciiAsIs && at + 8 <= end && EightAsciiCharacters(&cells[at], attribute, glyphs.data() + held)) {
+        at += 8;
+        held += 8;
+      }
+      if (at == end || cells[at].attribute != attribute) break;
+      held += table.CopyTo(cells[at].character, glyphs.data() + held);
+      ++at;
     }
-    const std::string_view bytes = form_.glyphs->Bytes(cell.character);
-    std::memcpy(glyphs.data() + held, bytes.data(), bytes.size());
-    held += bytes.size();
-    cursorColumn_ = cursorColumn_ != 0 && cursorColumn_ < kColumns ? cursorColumn_ + 1 : 0;
+    out.Put(std::string_view(glyphs.data(), held));
   }
-  out.Put(std::string_view(glyphs.data(), held));
+  // The cursor moves on a column a cell, as PutCell moves it.
+  if (cursorColumn_ != 0) {
+    const std::size_t column = static_cast<std::size_t>(cursorColumn_) + cells.size();
+    cursorColumn_ = column <= static_cast<std::size_t>(kColumns) ? static_cast<int>(column) : 0;
+  }
+}
+
+std::size_t TerminalEncoder::ShortestForwardMove() {
+  // The ways to a later column of the row: one column forward is CSI C; the
+  // others begin with a CR, or are longer escape sequences.
+  static const std::size_t shortest = [] {
+    ByteSink counter;
+    WriteCsi(1, 'C', counter);
+    return counter.Count();
+  }();
+  return shortest;
 }
 
 void TerminalEncoder::EraseToEndOfRow(std::uint8_t attribute, ByteSink& out) {
@@ -164,20 +198,43 @@ void TerminalEncoder::Scroll(int top, int bottom, int lines, ByteSink& out) {
   // edge is reached in that column when that is shorter. Delete (insert)
   // lines at the top moves them by the count at once and leaves the cursor
   // in column 1.
+  // Moves are priced only as far as the choice needs: none is shorter than
+  // a byte, and staying where the cursor is costs nothing.
   const int edge = lines > 0 ? bottom : top;
-  const int edgeColumn = cursorColumn_ != 0 && MoveCost(edge, cursorColumn_) < MoveCost(edge, 1) ? cursorColumn_ : 1;
-  auto byEdge = [&](TerminalEncoder& encoder, ByteSink& sink) {
-    encoder.MoveTo(edge, edgeColumn, sink);
-    for (int n = 0; n < count; ++n) sink.Put(lines > 0 ? "\n" : "\x1bM");
+  std::optional<std::size_t> toEdgeStart;
+  auto moveToEdgeStart = [&] {
+    if (!toEdgeStart) toEdgeStart = MoveCost(edge, 1);
+    return *toEdgeStart;
   };
-  auto byCount = [&](TerminalEncoder& encoder, ByteSink& sink) {
-    encoder.MoveTo(top, 1, sink);
-    WriteCsi(count, lines > 0 ? 'M' : 'L', sink);
-  };
-  if (Cost(byEdge) < Cost(byCount)) {
-    byEdge(*this, out);
+  std::size_t toEdge = 0;
+  int edgeColumn = 1;
+  if (cursorColumn_ > 1) {
+    const std::size_t inColumn = MoveCost(edge, cursorColumn_);
+    if (inColumn == 0 || inColumn < moveToEdgeStart()) {
+      toEdge = inColumn;
+      edgeColumn = cursorColumn_;
+    } else {
+      toEdge = moveToEdgeStart();
+    }
   } else {
-    byCount(*this, out);
+    toEdge = moveToEdgeStart();
+  }
+  const std::string_view unit = lines > 0 ? "\n" : "\x1bM";
+  const char finalByte = lines > 0 ? 'M' : 'L';
+  ByteSink csi;
+  WriteCsi(count, finalByte, csi);
+  const std::size_t byEdge = toEdge + static_cast<std::size_t>(count) * unit.size();
+  const bool atTop = cursorRow_ == top && cursorColumn_ == 1;
+  bool edgeIsShorter = byEdge < csi.Count() + (atTop ? 0 : 1);
+  if (!edgeIsShorter) {
+    edgeIsShorter = byEdge < (top == edge ? moveToEdgeStart() : MoveCost(top, 1)) + csi.Count();
+  }
+  if (edgeIsShorter) {
+    MoveTo(edge, edgeColumn, out);
+    for (int n = 0; n < count; ++n) out.Put(unit);
+  } else {
+    MoveTo(top, 1, out);
+    WriteCsi(count, finalByte, out);
   }
 }
 

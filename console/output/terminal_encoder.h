@@ -106,6 +106,9 @@ class TerminalEncoder {
     return Cost([=](TerminalEncoder& encoder, ByteSink& out) { encoder.Scroll(top, bottom, lines, out); });
   }
   std::size_t GlyphLength(std::uint8_t character) const { return form_.glyphs->Length(character); }
+  bool PrintableAsciiAsItself() const { return form_.glyphs->PrintableAsciiAsItself(); }
+  // No move to a later column of the cursor's row sends fewer bytes.
+  static std::size_t ShortestForwardMove();
 
   // --- fixed sequences, for whoever drives the terminal ---
   // Switches autowrap off, which the writing relies on (column 80 never

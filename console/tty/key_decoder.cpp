@@ -245,7 +245,7 @@ void KeyDecoder::X10ReportByte(std::uint8_t byte, std::vector<DecodedInput>& out
 }
 
 void KeyDecoder::FinishSgrReport(std::uint8_t finalByte, std::vector<DecodedInput>& out) {
-  std::vector<int> numbers;
+  std::vector<int>& numbers = numbers_;
   if ((finalByte != 'M' && finalByte != 'm') || !ParseNumbers(std::string_view(parameters_).substr(1), numbers) ||
       numbers.size() != 3) {
     return;
@@ -279,9 +279,9 @@ bool KeyDecoder::NamedKey(std::string_view introducer, std::uint8_t finalByte, s
   const std::size_t length = introducer.size() + parameters_.size() + 1;
   for (const NamedKeySequence& named : named_) {
     const std::string_view bytes = named.bytes;
-    if (bytes.size() == length && bytes.starts_with(introducer) &&
-        bytes.substr(introducer.size(), parameters_.size()) == parameters_ &&
-        static_cast<std::uint8_t>(bytes.back()) == finalByte) {
+    // The final byte first: it tells most sequences apart.
+    if (bytes.size() == length && static_cast<std::uint8_t>(bytes.back()) == finalByte &&
+        bytes.starts_with(introducer) && bytes.substr(introducer.size(), parameters_.size()) == parameters_) {
       out.push_back({DecodedInput::Kind::Key, named.key, 0, 0});
       return true;
     }
@@ -298,7 +298,7 @@ void KeyDecoder::FinishCsi(std::uint8_t finalByte, std::vector<DecodedInput>& ou
     x10Count_ = 0;
     return;
   }
-  std::vector<int> numbers;
+  std::vector<int>& numbers = numbers_;
   if (!ParseNumbers(parameters_, numbers)) return;  // private markers, intermediates, sub-parameters
   if (finalByte == 'R') {
     if (numbers.size() == 2) out.push_back({DecodedInput::Kind::CursorReport, {}, numbers[0], numbers[1]});

@@ -124,6 +124,7 @@ class KeyDecoder {
 
   State state_ = State::Ground;
   std::string parameters_;   // CSI / SS3 parameter and intermediate bytes
+  std::vector<int> numbers_;  // the parameters' numbers, its storage kept from key to key
   char32_t codePoint_ = 0;   // UTF-8 character being assembled
   int utf8Left_ = 0;         // continuation bytes still expected
   char32_t utf8Minimum_ = 0; // smallest code point this length may encode

@@ -1,5 +1,6 @@
 // The word-wide test for a byte below 32, against every byte value in every
-// place of the word, among neighbours that are themselves below 32 or not.
+// place of the word, among neighbours that are themselves below 32 or not;
+// and the search for the first such byte in runs of every length.
 #include "console/byte_words.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,23 @@ TEST(ByteWords, FindsAByteBelow32WhateverItsPlaceAndNeighbours) {
         word[place] = static_cast<unsigned char>(value);
         EXPECT_EQ(AnyOfEightBelow32(word.data()), value < 32 || neighbour < 32)
             << "byte " << value << " in place " << place << " among " << neighbour;
+      }
+    }
+  }
+}
+
+TEST(ByteWords, FindsTheFirstByteBelow32WhereverItLiesInARunOfAnyLength) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t place = 0; place <= length; ++place) {
+      for (const int value : {0, 9, 13, 31, 32, 127, 128, 200, 255}) {
+        std::array<unsigned char, 48> bytes{};
+        bytes.fill('a');
+        bytes[place] = static_cast<unsigned char>(value);
+        bytes[length] = 0;  // beyond the run: never to be found
+        const unsigned char* found = FirstBelow32(bytes.data(), bytes.data() + length);
+        const std::size_t expected = place < length && value < 32 ? place : length;
+        EXPECT_EQ(static_cast<std::size_t>(found - bytes.data()), expected)
+            << "byte " << value << " in place " << place << " of " << length;
       }
     }
   }

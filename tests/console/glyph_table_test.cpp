@@ -105,6 +105,17 @@ TEST(GlyphTable, OtherSetsShowWhatTheyHoldAndStandInsForTheRest) {
   }
 }
 
+TEST(GlyphTable, KnowsWhetherPrintableAsciiIsShownAsItself) {
+  EXPECT_TRUE(GlyphTable::Utf8().PrintableAsciiAsItself());
+  EXPECT_TRUE(GlyphTable::Cp437().PrintableAsciiAsItself());
+  EXPECT_TRUE(GlyphTable::ForCharacterSet("ISO-8859-1").PrintableAsciiAsItself());
+  EXPECT_TRUE(GlyphTable::ForCharacterSet("ANSI_X3.4-1968").PrintableAsciiAsItself());
+  // UTF-7 writes '+' as "+-".
+  const GlyphTable utf7 = GlyphTable::ForCharacterSet("UTF-7");
+  ASSERT_NE(utf7.Bytes('+'), "+");
+  EXPECT_FALSE(utf7.PrintableAsciiAsItself());
+}
+
 TEST(GlyphTable, NoSetEverSendsAControlByte) {
   for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1252", "CP866", "ISO-2022-JP", "EUC-JP",
                               "SHIFT_JIS", "GB18030", "BIG5", "UTF-7", "ANSI_X3.4-1968"}) {

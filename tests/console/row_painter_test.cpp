@@ -52,11 +52,12 @@ struct PaintSetUp {
   }
 
   std::string Paint() {
+    // All three from the encoder as it is before the painting.
     const std::size_t cost = PaintCost(row, encoder);
-    const std::string bytes = Written([&](ByteSink& out) { PaintRow(row, encoder, out); });
-    EXPECT_EQ(bytes.size(), cost) << "PaintCost differs from what PaintRow writes";
     EXPECT_LE(PaintCostAtLeast(row, encoder), cost) << "the floor is above the cost";
     EXPECT_GE(PaintCostAtMost(row, encoder), cost) << "the ceiling is below the cost";
+    const std::string bytes = Written([&](ByteSink& out) { PaintRow(row, encoder, out); });
+    EXPECT_EQ(bytes.size(), cost) << "PaintCost differs from what PaintRow writes";
     emulator.Feed(bytes);
     return bytes;
   }
@@ -86,13 +87,17 @@ TEST(RowPainter, RandomRowsArePaintedExactlyAndPricedAsWritten) {
     std::array<CellState, kColumns> states{};
     const int blankFrom = number(1, 81);  // many rows end in blanks
     const std::uint8_t blankAttribute = static_cast<std::uint8_t>(number(0, 0x7F));
+    // A third of the rows in one colour throughout, with nothing kept: text
+    // as the viewer shows it.
+    const bool oneColour = number(0, 2) == 0;
+    const auto colour = [&] { return static_cast<std::uint8_t>(oneColour ? 0x07 : number(0, 3) * 0x11); };
     for (std::size_t c = 0; c < kColumns; ++c) {
-      shown[c] = {static_cast<std::uint8_t>(number(32, 126)), static_cast<std::uint8_t>(number(0, 3) * 0x11)};
+      shown[c] = {static_cast<std::uint8_t>(number(32, 126)), colour()};
       const bool blank = static_cast<int>(c) + 1 >= blankFrom;
-      model[c] = blank ? ScreenCell{32, blankAttribute}
-                       : ScreenCell{static_cast<std::uint8_t>(number(0, 255)), static_cast<std::uint8_t>(number(0, 3) * 0x11)};
+      model[c] = blank ? ScreenCell{32, oneColour ? std::uint8_t{0x07} : blankAttribute}
+                       : ScreenCell{static_cast<std::uint8_t>(number(0, 255)), colour()};
       const int kind = number(0, 9);
-      states[c] = kind < 3 ? CellState::Same : kind < 9 ? CellState::Paint : CellState::Keep;
+      states[c] = kind < 3 ? CellState::Same : kind < 9 || oneColour ? CellState::Paint : CellState::Keep;
       if (states[c] == CellState::Same) shown[c] = model[c];
     }
     PaintSetUp setUp(shown, model, states, number(0, 3) == 0 ? 0 : number(1, 80),

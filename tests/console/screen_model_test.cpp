@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "console/model/row_fingerprint.h"
 
 namespace console {
 namespace {
@@ -292,6 +296,125 @@ TEST(WritePlain, GlyphsTakeTheCellsColours) {
   m.WritePlain("Hi");
   EXPECT_EQ(m.Cell(2, 1), (ScreenCell{'H', 13}));
   EXPECT_EQ(m.Cell(2, 3), (ScreenCell{' ', 13}));
+}
+
+// The rows as bits, for comparing with ChangedRows.
+std::uint32_t Rows(std::initializer_list<int> rows) {
+  std::uint32_t bits = 0;
+  for (const int row : rows) bits |= std::uint32_t{1} << row;
+  return bits;
+}
+
+std::uint32_t RowsFrom(int top, int bottom) {
+  std::uint32_t bits = 0;
+  for (int row = top; row <= bottom; ++row) bits |= std::uint32_t{1} << row;
+  return bits;
+}
+
+TEST(ChangedRows, AreTheRowsWhoseCellsTookOtherValuesSinceTheLastFlush) {
+  // Each from a screen of blanks and a row 5 of text, already flushed.
+  struct Case {
+    const char* what;
+    std::function<void(ScreenModel&)> operation;
+    std::uint32_t changed;
+  };
+  const std::string text5 = "row five" + std::string(72, ' ');
+  const std::vector<Case> cases = {
+      {"nothing", [](ScreenModel&) {}, 0},
+      {"cursor, colours and window", [](ScreenModel& m) {
+         m.MoveCursor(9, 9);
+         m.SetColours(14, 1);
+         m.ShowCursor(false);
+         m.SetScrollWindow(2, 20);
+       }, 0},
+      {"row 5 written again as it is", [&](ScreenModel& m) {
+         m.MoveCursor(5, 1);
+         m.WriteText(text5);
+       }, 0},
+      {"a clear of a clear screen", [](ScreenModel& m) {
+         m.MoveCursor(5, 1);
+         m.WriteText(std::string(80, ' '));
+         m.ClearWindow();
+       }, Rows({5})},
+      {"one glyph in row 7", [](ScreenModel& m) {
+         m.MoveCursor(7, 40);
+         m.WriteText("x");
+       }, Rows({7})},
+      {"the same glyph in another colour", [](ScreenModel& m) {
+         m.MoveCursor(5, 1);
+         m.SetColours(15, 0);
+         m.WriteText("r");
+       }, Rows({5})},
+      {"text wrapped from row 3 into row 4", [](ScreenModel& m) {
+         m.MoveCursor(3, 1);
+         m.WriteText(std::string(100, 'y'));
+       }, Rows({3, 4})},
+      {"a tab's blanks over blanks", [](ScreenModel& m) {
+         m.MoveCursor(9, 1);
+         m.WriteText("\t");
+       }, 0},
+      {"a new line on the window's bottom row scrolls it", [](ScreenModel& m) {
+         m.MoveCursor(25, 1);
+         m.WriteTextLine("");
+       }, RowsFrom(1, 25)},
+      {"a screen image", [](ScreenModel& m) {
+         std::array<ScreenCell, kCellCount> image{};
+         m.LoadScreenImage(image);
+       }, RowsFrom(1, 25)},
+      {"an echoed glyph", [](ScreenModel& m) {
+         m.MoveCursor(12, 3);
+         m.EchoGlyph('e');
+       }, Rows({12})},
+      {"plain text", [](ScreenModel& m) {
+         m.MoveCursor(14, 1);
+         m.WritePlain("p");
+       }, Rows({14})},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m;
+    EXPECT_EQ(m.ChangedRows(), RowsFrom(1, 25)) << "a model never flushed";
+    m.ClearWindow();
+    m.MoveCursor(5, 1);
+    m.WriteText(text5);
+    m.ClearPendingEffects();
+    EXPECT_EQ(m.ChangedRows(), 0u);
+    c.operation(m);
+    EXPECT_EQ(m.ChangedRows(), c.changed) << c.what;
+  }
+}
+
+TEST(ChangedRows, AnUntouchedCellWrittenAsTheBlankItStandsForHasChanged) {
+  // The terminal still shows the earlier output there, not the blank.
+  ScreenModel m;
+  m.ClearPendingEffects();
+  m.MoveCursor(6, 1);
+  m.WriteText(" ");
+  EXPECT_EQ(m.ChangedRows(), Rows({6}));
+  EXPECT_FALSE(m.Untouched(CellIndex(6, 1)));
+}
+
+TEST(Fingerprint, IsAlwaysThatOfTheRowsCellsHoweverTheyWereWritten) {
+  std::mt19937 random(31);
+  auto number = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  ScreenModel m;
+  m.ClearWindow();
+  for (int step = 0; step < 3000; ++step) {
+    m.MoveCursor(number(1, 25), number(0, 1) == 0 ? 1 : number(1, 80));
+    m.SetColours(number(0, 31), number(0, 7));
+    std::string text(static_cast<std::size_t>(number(0, 1) == 0 ? 80 : number(0, 100)), ' ');
+    for (char& c : text) c = static_cast<char>(number(0, 20) == 0 ? number(0, 31) : number(32, 255));
+    if (number(0, 9) == 0) {
+      m.WriteTextLine(text);
+    } else {
+      m.WriteText(text);
+    }
+    for (int row = 1; row <= kRows; ++row) {
+      const std::span<const ScreenCell, kColumns> cells(&m.Cells()[static_cast<std::size_t>(CellIndex(row, 1))],
+                                                        kColumns);
+      ASSERT_EQ(m.Fingerprint(row), RowFingerprint(cells)) << "row " << row << " after step " << step;
+    }
+    if (number(0, 3) == 0) m.ClearPendingEffects();
+  }
 }
 
 }  // namespace

@@ -251,6 +251,56 @@ TEST(ScreenWriter, AnUnchangedModelCostsNothingAndSmallChangesCostLittle) {
   EXPECT_LE(twoCells.size(), 14u) << ::testing::PrintToString(twoCells);
 }
 
+// The writer takes the model's word for which rows changed since the last
+// flush: after a change to one row it reads that row alone. Shown with a
+// second model whose every other row differs from what the terminal shows
+// but counts as unchanged: were any of them read, it would be painted.
+TEST(ScreenWriter, AFlushAfterAChangeToOneRowReadsNoOtherRow) {
+  auto letters = [](int row) { return std::string(kColumns, static_cast<char>('a' + row - 1)); };
+  for (const bool shifted : {false, true}) {
+    SCOPED_TRACE(shifted ? "after a shift" : "from a plain screen");
+    TerminalEmulator emulator;
+    ScreenModel shown;
+    ScreenWriter writer(ScreenWriter::Start::Unknown, 0, 0);
+    for (int row = 1; row <= kRows; ++row) {
+      shown.MoveCursor(row, 1);
+      shown.WriteText(letters(row));
+    }
+    Flush(writer, shown, emulator);
+    if (shifted) {
+      // A redraw one row down the screen, as a viewer's Up: the writer
+      // scrolls, and remembers the shift for the next flush.
+      for (int row = kRows; row >= 2; --row) {
+        shown.MoveCursor(row, 1);
+        shown.WriteText(letters(row - 1));
+      }
+      shown.MoveCursor(1, 1);
+      shown.WriteText(std::string(kColumns, '-'));
+      Flush(writer, shown, emulator);
+    }
+    ASSERT_EQ(Difference(shown, emulator), "");
+
+    ScreenModel other = shown;
+    for (int row = 1; row <= kRows; ++row) {
+      if (row == 7) continue;
+      other.MoveCursor(row, 1);
+      other.WriteText(std::string(kColumns, 'Z'));
+    }
+    other.ClearPendingEffects();  // as if flushed: no row changed
+    other.MoveCursor(7, 10);
+    other.WriteText("new");
+    ASSERT_EQ(other.ChangedRows(), std::uint32_t{1} << 7);
+
+    const std::string bytes = writer.Render(other);
+    emulator.Feed(bytes);
+    EXPECT_EQ(bytes.find('Z'), std::string::npos) << ::testing::PrintToString(bytes);
+    EXPECT_NE(bytes.find("new"), std::string::npos) << ::testing::PrintToString(bytes);
+    shown.MoveCursor(7, 10);
+    shown.WriteText("new");
+    EXPECT_EQ(Difference(shown, emulator), "") << "only row 7 changed on the terminal";
+  }
+}
+
 TEST(ScreenWriter, UntouchedCellsAreLeftAlone) {
   ScreenModel model;
   model.PlaceStartCursor(3, 1);

@@ -329,6 +329,19 @@ TEST(PtyHarness, MeasuresCpuTime) {
   EXPECT_FALSE(ProcessCpuTime(-5).has_value());
 }
 
+TEST(PtyHarness, TellsAProcessWaitingForInputFromOneBusyOrAsleep) {
+  struct Case {
+    const char* script;
+    bool awaitsInput;
+  };
+  for (const Case& c : {Case{"read line", true}, Case{"while :; do :; done", false}, Case{"sleep 30", false}}) {
+    auto session = Shell(c.script);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ProcessAwaitsInput(session->ChildPid()), c.awaitsInput) << c.script;
+  }
+  EXPECT_FALSE(ProcessAwaitsInput(-5));
+}
+
 TEST(PtyHarness, DetachedPtyShowsWhatIsWrittenToItsSlave) {
   auto session = PtySession::OpenDetached();
   const int slave = ::open(session->SlavePath().c_str(), O_RDWR | O_NOCTTY);

@@ -1,8 +1,10 @@
 #include "process_table.h"
 
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -87,6 +89,30 @@ std::optional<std::chrono::milliseconds> ProcessCpuTime(pid_t pid) {
   if (!stat) return std::nullopt;
   const long ticksPerSecond = sysconf(_SC_CLK_TCK);
   return std::chrono::milliseconds((stat->userTicks + stat->systemTicks) * 1000 / ticksPerSecond);
+}
+
+bool ProcessAwaitsInput(pid_t pid) {
+  const auto stat = ReadStat(pid);
+  if (!stat || stat->state != 'S') return false;
+  // The first field is the number of the system call the process sleeps
+  // in; "running" or -1 when it is in none.
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(in >> number)) return false;
+  // Some architectures have only the newer calls (ppoll, pselect6).
+  static constexpr long kInputWaits[] = {
+    SYS_read, SYS_ppoll, SYS_pselect6, SYS_epoll_pwait,
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+#ifdef SYS_select
+    SYS_select,
+#endif
+#ifdef SYS_epoll_wait
+    SYS_epoll_wait,
+#endif
+  };
+  return std::find(std::begin(kInputWaits), std::end(kInputWaits), number) != std::end(kInputWaits);
 }
 
 std::string ProcessExecutable(pid_t pid) {

@@ -25,6 +25,12 @@ bool ProcessRunning(pid_t pid);
 // gone or /proc cannot be read.
 std::optional<std::chrono::milliseconds> ProcessCpuTime(pid_t pid);
 
+// True while the process sleeps in a wait for input (read, poll, select or
+// their kin): whatever it was given, it has taken in and answered. Reads
+// /proc/PID/syscall, which needs the right to trace the process (a child
+// of the caller has it).
+bool ProcessAwaitsInput(pid_t pid);
+
 // The program the process runs (/proc/PID/exe, links resolved); empty when
 // it cannot be read.
 std::string ProcessExecutable(pid_t pid);

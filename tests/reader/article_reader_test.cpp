@@ -35,12 +35,14 @@ void PrintTo(const Line& line, std::ostream* out) {
   *out << "\"}";
 }
 
-// Reads the article the way the line index does.
-std::vector<Line> ReadAll(ArticleReader& article) {
+// Reads the article the way the line index does, each line as a text or
+// as a view.
+enum class Reading { Texts, Views };
+std::vector<Line> ReadAll(ArticleReader& article, Reading reading = Reading::Texts) {
   std::vector<Line> lines;
   while (!article.AtArticleEnd()) {
     const std::int32_t start = article.Position();
-    lines.push_back({start, article.NextLine()});
+    lines.push_back({start, reading == Reading::Texts ? article.NextLine() : std::string(article.NextLineView())});
   }
   return lines;
 }
@@ -66,9 +68,11 @@ class ArticleFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(ArticleFormat, SplitsLinesAndRecordsTrueStarts) {
   ScratchFolder folder{"viewer-test"};
-  ArticleReader article;
-  article.OpenArticle(folder.Write("article", GetParam().bytes));
-  EXPECT_EQ(ReadAll(article), GetParam().lines);
+  for (const Reading reading : {Reading::Texts, Reading::Views}) {
+    ArticleReader article;
+    article.OpenArticle(folder.Write("article", GetParam().bytes));
+    EXPECT_EQ(ReadAll(article, reading), GetParam().lines) << (reading == Reading::Views ? "as views" : "as texts");
+  }
 }
 
 using namespace std::string_literals;
@@ -140,9 +144,11 @@ TEST(ArticleReader, ALineEndOrNulIsSeenWhereverItFallsInARun) {
     };
     for (const auto& c : cases) {
       ScratchFolder folder{"viewer-test"};
-      ArticleReader article;
-      article.OpenArticle(folder.Write("article", c.bytes));
-      EXPECT_EQ(ReadAll(article), c.lines) << c.what << " after " << offset << " ordinary bytes";
+      for (const Reading reading : {Reading::Texts, Reading::Views}) {
+        ArticleReader article;
+        article.OpenArticle(folder.Write("article", c.bytes));
+        EXPECT_EQ(ReadAll(article, reading), c.lines) << c.what << " after " << offset << " ordinary bytes";
+      }
     }
   }
 }

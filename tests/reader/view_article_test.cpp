@@ -329,3 +329,24 @@ TEST(DrawPage, FirstColumnIsBoundByTheTextMemory) {
 }
 
 }  // namespace
+
+// A row is the line's characters from the first column on, cut at 80 and
+// padded with blanks, whatever the line's length and the column, and
+// whatever the row held before.
+TEST(DrawPage, ARowIsTheLineFromTheFirstColumnCutAndPaddedTo80) {
+  std::string line;
+  for (int i = 0; i < 120; ++i) line.push_back(static_cast<char>('!' + i % 90));
+  reader::RowText row;
+  row.fill('#');
+  for (std::size_t length = 0; length <= line.size(); ++length) {
+    for (const std::int32_t firstColumn : {1, 2, 15, 16, 17, 40, 64, 65, 66, 80, 81, 100, 121}) {
+      const std::string_view text = std::string_view(line).substr(0, length);
+      std::string expected = text.size() >= static_cast<std::size_t>(firstColumn)
+                                 ? std::string(text.substr(static_cast<std::size_t>(firstColumn - 1), 80))
+                                 : std::string();
+      expected.resize(80, ' ');
+      reader::FillRowText(text, firstColumn, row);
+      ASSERT_EQ(std::string(row.data(), row.size()), expected) << "a line of " << length << " from column " << firstColumn;
+    }
+  }
+}
