@@ -6,19 +6,10 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import { PageSession, kDesktop, kPhoneLandscape, kPhonePortrait, siteInBrowser } from '../harness/browser/browser_session.mjs';
-import { articleLines, highlightedItem, modelRowText, viewerShows } from '../harness/browser/screen_text.mjs';
+import { articleLines, echoedLines, highlightedItem, modelRowText, viewerShows } from '../harness/browser/screen_text.mjs';
 
 const kReaderKeys = ['Escape', 'Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home',
   'End'];
-
-function echoed(snapshot) {
-  const lines = [];
-  for (let row = 1; row <= 25; ++row) {
-    const text = modelRowText(snapshot.model, row);
-    if (text !== '') lines.push(text);
-  }
-  return lines;
-}
 
 describe('the on-screen keys', () => {
   const site = siteInBrowser({ testPrograms: true });
@@ -67,7 +58,7 @@ describe('the on-screen keys', () => {
     ];
     for (const [name] of sent) await session.tapOnscreenKey(name);
     await new Promise((resolve) => setTimeout(resolve, 150));
-    assert.deepEqual(echoed(await session.settle()), sent.map(([, line]) => line));
+    assert.deepEqual(echoedLines(await session.settle()), sent.map(([, line]) => line));
     assert.ok((await session.snapshot()).softKeyboard.focused, 'the field kept the focus');
     await session.close();
   });
@@ -84,12 +75,12 @@ describe('the on-screen keys', () => {
     };
     await hold('ArrowDown', 1000);  // 500 ms before it repeats, then about 11 a second
     await new Promise((resolve) => setTimeout(resolve, 300));
-    const downs = echoed(await session.settle()).length;
+    const downs = echoedLines(await session.settle()).length;
     assert.ok(downs >= 4 && downs <= 9, `${downs} Downs`);
-    assert.ok(echoed(await session.settle()).every((line) => line === 'key 0+80'));
+    assert.ok(echoedLines(await session.settle()).every((line) => line === 'key 0+80'));
     await hold('Enter', 1000);
     await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.equal(echoed(await session.settle()).filter((line) => line === 'key 13').length, 1);
+    assert.equal(echoedLines(await session.settle()).filter((line) => line === 'key 13').length, 1);
     await session.close();
   });
 

@@ -6,18 +6,9 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import { PageSession, kDesktop, kPhonePortrait, siteInBrowser } from '../harness/browser/browser_session.mjs';
-import { modelRowText } from '../harness/browser/screen_text.mjs';
+import { echoedLines } from '../harness/browser/screen_text.mjs';
 
 // The lines the echo has shown, in order.
-function echoed(snapshot) {
-  const lines = [];
-  for (let row = 1; row <= 25; ++row) {
-    const text = modelRowText(snapshot.model, row);
-    if (text !== '') lines.push(text);
-  }
-  return lines;
-}
-
 describe('pointer input in the browser', () => {
   const site = siteInBrowser({ testPrograms: true });
 
@@ -29,16 +20,16 @@ describe('pointer input in the browser', () => {
 
   // Waits until the echo shows `lines`, and a little longer to see nothing more comes.
   async function assertEchoed(session, lines, what) {
-    await session.waitFor((s) => s.waiting && s.queued === 0 && echoed(s).length >= lines.length, what, 3000)
+    await session.waitFor((s) => s.waiting && s.queued === 0 && echoedLines(s).length >= lines.length, what, 3000)
       .catch(() => null);
     await new Promise((resolve) => setTimeout(resolve, 150));
-    assert.deepEqual(echoed(await session.settle()), lines, what);
+    assert.deepEqual(echoedLines(await session.settle()), lines, what);
   }
 
   // The kinds of the events echoed, once the program has taken them all.
   async function echoedKinds(session) {
     await new Promise((resolve) => setTimeout(resolve, 150));
-    return echoed(await session.settle()).map((line) => line.split(' ')[0]);
+    return echoedLines(await session.settle()).map((line) => line.split(' ')[0]);
   }
 
   test('a click on a cell is a press and a release on that cell; a tremble within it is still a click', async () => {

@@ -12,16 +12,7 @@ import { describe, test } from 'node:test';
 import {
   PageSession, kNativeBuild, kPhonePortrait, scratchFolder, siteInBrowser,
 } from '../harness/browser/browser_session.mjs';
-import { modelRowText } from '../harness/browser/screen_text.mjs';
-
-function echoed(snapshot) {
-  const lines = [];
-  for (let row = 1; row <= 25; ++row) {
-    const text = modelRowText(snapshot.model, row);
-    if (text !== '') lines.push(text);
-  }
-  return lines;
-}
+import { echoedLines, modelRowText } from '../harness/browser/screen_text.mjs';
 
 const keys = (...codes) => codes.map((code) => `key ${code}`);
 
@@ -40,7 +31,7 @@ describe('the soft keyboard', () => {
 
   async function assertEchoed(session, lines, what) {
     await new Promise((resolve) => setTimeout(resolve, 150));
-    assert.deepEqual(echoed(await session.settle()), lines, what);
+    assert.deepEqual(echoedLines(await session.settle()), lines, what);
   }
 
   const cases = [
@@ -83,7 +74,7 @@ describe('the soft keyboard', () => {
         await client.send('Input.imeSetComposition', { text: 'e', selectionStart: 1, selectionEnd: 1 });
         await client.send('Input.imeSetComposition', { text: 'é', selectionStart: 1, selectionEnd: 1 });
         await new Promise((resolve) => setTimeout(resolve, 150));
-        const during = echoed(await s.settle());
+        const during = echoedLines(await s.settle());
         assert.deepEqual(during, [], 'nothing while it composes');
         await s.commitText('é');
       },

@@ -23,6 +23,17 @@ export function modelRowText(model, row) {
   return trimRow(text);
 }
 
+// The rows of a snapshot that hold text, top to bottom: what the test
+// program that shows its inputs has shown, one input a row.
+export function echoedLines(snapshot) {
+  const lines = [];
+  for (let row = 1; row <= 25; ++row) {
+    const text = modelRowText(snapshot.model, row);
+    if (text !== '') lines.push(text);
+  }
+  return lines;
+}
+
 export function trimRow(text) {
   return text.replace(/[ \u00a0]+$/, '');
 }
