@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "console/cp437.h"
+#include "tests/harness/exec_arguments.h"
 
 namespace bench {
 namespace {
@@ -22,13 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (auto& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 }  // namespace
 
@@ -105,8 +99,8 @@ std::size_t Crowd::Start(const Launch& launch, std::vector<Step> script) {
   }
   std::vector<std::string> argvStrings = launch.argv;
   std::vector<std::string> envStrings = launch.environment;
-  std::vector<char*> argv = Pointers(argvStrings);
-  std::vector<char*> envp = Pointers(envStrings);
+  std::vector<char*> argv = harness::ExecArguments(argvStrings);
+  std::vector<char*> envp = harness::ExecArguments(envStrings);
   const int spawned = posix_spawn(&session->pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);

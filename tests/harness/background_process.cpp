@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "exec_arguments.h"
+
 namespace harness {
 namespace {
 
@@ -18,18 +20,11 @@ void UnblockSignals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (auto& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 }  // namespace
 
 pid_t StartChild(const std::vector<std::string>& argv, const std::string& outputFile) {
   std::vector<std::string> strings = argv;
-  const std::vector<char*> pointers = Pointers(strings);
+  const std::vector<char*> pointers = harness::ExecArguments(strings);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
@@ -62,7 +57,7 @@ int RunToEnd(const std::vector<std::string>& argv, std::string* output) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   std::vector<std::string> strings = argv;
-  const std::vector<char*> pointers = Pointers(strings);
+  const std::vector<char*> pointers = harness::ExecArguments(strings);
   const pid_t pid = fork();
   if (pid == 0) {
     UnblockSignals();

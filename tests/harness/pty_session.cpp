@@ -15,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "exec_arguments.h"
 #include "process_table.h"
 
 extern char** environ;
@@ -66,13 +67,6 @@ std::vector<std::string> ChildEnvironment(const LaunchOptions& options) {
   return result;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (auto& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 }  // namespace
 
 PtySession::PtySession(int rows, int columns, ScreenReading reading)
@@ -111,8 +105,8 @@ void PtySession::StartChild(const LaunchOptions& options) {
   // only async-signal-safe calls are allowed (other threads may hold locks).
   std::vector<std::string> argvStrings = options.argv;
   std::vector<std::string> envStrings = ChildEnvironment(options);
-  std::vector<char*> argv = Pointers(argvStrings);
-  std::vector<char*> envp = Pointers(envStrings);
+  std::vector<char*> argv = harness::ExecArguments(argvStrings);
+  std::vector<char*> envp = harness::ExecArguments(envStrings);
   const char* slavePath = slavePath_.c_str();
   const char* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
   const char* inputFile = options.standardInputFile.empty() ? nullptr : options.standardInputFile.c_str();
