@@ -98,8 +98,12 @@ HaproxyBalancer::HaproxyBalancer(fs::path folder, const fs::path& shippedConfig,
   for (int attempt = 0; attempt < 3; ++attempt) {
     port_ = FreeLoopbackPorts(1).front();
     std::ofstream(folder_ / "haproxy.cfg") << LocalBalancerConfig(shipped, folder_, port_, hostPorts);
-    // -db: in the foreground, as a child of the test's.
-    pid_ = StartChild({kHaproxy, "-db", "-f", (folder_ / "haproxy.cfg").string()}, (folder_ / "haproxy.out").string());
+    // -db: in the foreground, as a child of the test's. -dR: no
+    // SO_REUSEPORT, which would let two tests' balancers share one port and
+    // each other's callers; a port taken meanwhile now fails the start, and
+    // the next attempt takes another.
+    pid_ = StartChild({kHaproxy, "-db", "-dR", "-f", (folder_ / "haproxy.cfg").string()},
+                      (folder_ / "haproxy.out").string());
     for (const auto until = std::chrono::steady_clock::now() + kStartTimeout;
          std::chrono::steady_clock::now() < until && pid_ > 0;) {
       // Listening once the stats socket answers: haproxy binds every socket
