@@ -48,6 +48,7 @@
 
 #include "bench/instructions/callgrind_counts.h"
 #include "bench/pager/application_cursor_keys.h"
+#include "bench/pager/peer_environment.h"
 #include "bench/pager/prose_article.h"
 #include "tests/harness/process_table.h"
 #include "tests/harness/pty_session.h"
@@ -394,13 +395,7 @@ int Run(const Options& options) {
   WriteFile(folder / "article.txt", article.lines, "\n");
   WriteFile(folder / "wide.txt", wide.lines, "\n");
 
-  for (const char* variable : {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY", "LESSKEYIN", "LESSKEY_SYSTEM",
-                               "LESSKEYIN_SYSTEM", "LESSCHARSET", "LESSCHARDEF", "LESSSECURE", "LESSEDIT",
-                               "LESSBINFMT", "LESSUTFBINFMT", "LESS_IS_MORE", "LINES", "COLUMNS", "MORE"}) {
-    unsetenv(variable);
-  }
-  const std::vector<std::pair<std::string, std::string>> environment = {
-      {"TERM", "xterm-256color"}, {"HOME", folder.string()}, {"LESSHISTFILE", "-"}};
+  const std::vector<std::pair<std::string, std::string>> environment = bench::PeerEnvironment(folder);
 
   Program ours{"kelvo002", true, 21, {}, nullptr};
   ours.launch = [&](bool) {

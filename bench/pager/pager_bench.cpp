@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "bench/pager/application_cursor_keys.h"
+#include "bench/pager/peer_environment.h"
 #include "bench/pager/prose_article.h"
 #include "tests/harness/pty_session.h"
 
@@ -503,13 +504,7 @@ int Run(int rounds) {
   }
   WriteFile(folder / "article.txt", Joined(article, "\n"));
 
-  for (const char* variable : {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY", "LESSKEYIN", "LESSKEY_SYSTEM",
-                               "LESSKEYIN_SYSTEM", "LESSCHARSET", "LESSCHARDEF", "LESSSECURE", "LESSEDIT",
-                               "LESSBINFMT", "LESSUTFBINFMT", "LESS_IS_MORE", "LINES", "COLUMNS", "MORE"}) {
-    unsetenv(variable);
-  }
-  const std::vector<std::pair<std::string, std::string>> environment = {
-      {"TERM", "xterm-256color"}, {"HOME", folder.string()}, {"LESSHISTFILE", "-"}};
+  const std::vector<std::pair<std::string, std::string>> environment = bench::PeerEnvironment(folder);
 
   Pager ours{"kelvo002", {}, nullptr, 21, 21, {}};
   ours.launch.argv = {KELVO002_PATH};
