@@ -324,13 +324,36 @@ void TtyTerminal::Close(const ScreenModel& model) {
   closed_ = true;
   presented_ = nullptr;
   if (!hungUp_) {
+    const bool mouseWasOn = mouseOn_;
     std::string bytes(mouseOn_ ? kMouseReportingOff : std::string_view());
     mouseOn_ = false;
     if (!tooSmall_) bytes += writer_->Render(model);
     bytes += writer_->Finish(model);
-    WriteAll(bytes);
+    if (mouseWasOn) bytes += TerminalEncoder::CursorQuery();
+    if (WriteAll(bytes) && mouseWasOn) TakeInReportsInFlight();
   }
   Abandon();
+}
+
+void TtyTerminal::TakeInReportsInFlight() {
+  // What the terminal reported before it read "reporting off" (the release
+  // of the click that ended the program, a wheel still turning) is on its
+  // way; left unread it would reach the shell as text. The terminal answers
+  // the cursor query after everything it sent before, so reading up to the
+  // answer takes in the last report; keys typed later stay for the shell.
+  cursorReport_.reset();
+  const Clock::time_point deadline = Clock::now() + kCursorQueryTimeout;
+  while (!cursorReport_ && Clock::now() < deadline) {
+    pollfd watched = {fd_, POLLIN, 0};
+    const int ready = poll(&watched, 1, MillisecondsUntil(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(watched.revents & POLLIN)) return;
+    char bytes[256];
+    const ssize_t count = read(fd_, bytes, sizeof bytes);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) return;
+    FeedBytes(std::string_view(bytes, static_cast<std::size_t>(count)));
+  }
 }
 
 void TtyTerminal::Abandon() {

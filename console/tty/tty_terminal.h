@@ -32,7 +32,9 @@
 // the terminal): the terminal's mouse reporting goes on with the next
 // picture painted (mouse_modes.h), its reports come in as pointer events,
 // and it goes off again on every way out: Close, and the restore bytes the
-// signal handlers write before a signal ends or stops the program. After a
+// signal handlers write before a signal ends or stops the program; Close
+// then reads up to the answer to a cursor query, so that reports sent before
+// the terminal turned reporting off are not left for the shell. After a
 // stop it goes on again with the repaint. Reports that come while it is
 // off, or while the screen is not shown, are dropped.
 //
@@ -117,6 +119,9 @@ class TtyTerminal : public Terminal {
   // `bytes` about to paint the screen, with the mouse reporting turned on
   // first when it is wanted and not on.
   void WithMouseReporting(std::string& bytes);
+  // At close, after "reporting off" and a cursor query: reads up to the
+  // answer, so no mouse report is left for whatever reads the terminal next.
+  void TakeInReportsInFlight();
   // Modes back as found, signal handlers off; nothing written.
   void Abandon();
   [[noreturn]] void EndOnHangUp();

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/break_request.h"
 #include "console/program_end.h"
@@ -25,11 +27,13 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A pseudo-terminal whose far side answers the cursor query as told and
+// A pseudo-terminal whose far side answers the cursor query as told (and
+// whatever else it is told to answer, each once, in the order given) and
 // keeps everything the program wrote.
 class FakeTerminal {
  public:
-  FakeTerminal(int columns, int rows, std::optional<std::string> cursorReply) : reply_(std::move(cursorReply)) {
+  FakeTerminal(int columns, int rows, std::optional<std::string> cursorReply) {
+    if (cursorReply) Answer("\x1b[6n", std::move(*cursorReply));
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -44,6 +48,11 @@ class FakeTerminal {
     close(slave_);
   }
 
+  // The first time the program's output holds `trigger`, `reply` is typed.
+  void Answer(std::string trigger, std::string reply) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back({std::move(trigger), std::move(reply)});
+  }
   int Slave() const { return slave_; }
   void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
   void HangUp() {
@@ -85,9 +94,13 @@ class FakeTerminal {
       if (count <= 0) continue;
       std::lock_guard lock(mutex_);
       output_.append(bytes, static_cast<std::size_t>(count));
-      if (reply_ && output_.find("\x1b[6n") != std::string::npos) {
-        Type(*reply_);
-        reply_.reset();
+      for (auto answer = answers_.begin(); answer != answers_.end();) {
+        if (output_.find(answer->first) == std::string::npos) {
+          ++answer;
+          continue;
+        }
+        Type(answer->second);
+        answer = answers_.erase(answer);
       }
     }
   }
@@ -95,7 +108,7 @@ class FakeTerminal {
   int master_ = -1;
   int slave_ = -1;
   termios before_{};
-  std::optional<std::string> reply_;
+  std::vector<std::pair<std::string, std::string>> answers_;  // trigger, reply
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string output_;
@@ -383,6 +396,63 @@ TEST(TtyTerminal, PointerInputTurnsTheMouseOnWithThePictureReadsItsReportsAndTur
   const std::string output = fake.Output();
   EXPECT_EQ(Count(output, kMouseOff), 1u) << ::testing::PrintToString(output);
   EXPECT_GT(output.rfind(kMouseOff), output.rfind(kMouseOn));
+}
+
+// What a shell reading the terminal in raw mode after the program would get
+// within `wait`.
+std::string LeftForTheShell(int slave, std::chrono::milliseconds wait) {
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  std::string got;
+  pollfd in = {slave, POLLIN, 0};
+  while (poll(&in, 1, static_cast<int>(wait.count())) > 0) {
+    char bytes[256];
+    const ssize_t count = read(slave, bytes, sizeof bytes);
+    if (count <= 0) break;
+    got.append(bytes, static_cast<std::size_t>(count));
+  }
+  return got;
+}
+
+TEST(TtyTerminal, CloseTakesInTheReportsSentBeforeTheTerminalTurnedTheMouseOff) {
+  struct Case {
+    const char* what;
+    const char* inFlight;  // what the terminal sends on reading "reporting off"
+    bool answers;          // whether it answers the cursor query
+  };
+  const Case cases[] = {
+      {"the release of the click that ended the program", "\x1b[<0;40;19m", true},
+      {"a wheel turned meanwhile", "\x1b[<65;3;4M\x1b[<65;3;4M", true},
+      {"the X10 form's release", "\x1b[M#(3", true},
+      {"no answer: nothing waits past the query's time", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTerminal fake(80, 25, std::nullopt);
+    std::string error;
+    std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, {}, StartCursor::NotNeeded);
+    ASSERT_TRUE(opened) << error;
+    opened->terminal->TakePointerInput(true);
+    ScreenModel model = opened->start;
+    model.WriteText("hello");
+    opened->terminal->Present(model);
+    ASSERT_TRUE(fake.Saw("hello"));
+    fake.Answer(std::string(kMouseOff), c.inFlight);
+    if (c.answers) fake.Answer("\x1b[6n", "\x1b[25;1R");
+
+    const Clock::time_point closing = Clock::now();
+    opened->terminal->Close(model);
+    const auto took = Clock::now() - closing;
+    EXPECT_LT(took, TtyTerminal::kCursorQueryTimeout + 300ms);
+    if (c.answers) {
+      EXPECT_LT(took, TtyTerminal::kCursorQueryTimeout) << "ended by the answer";
+    }
+    ASSERT_TRUE(fake.Saw(kMouseOff));
+    fake.Type("q");
+    EXPECT_EQ(LeftForTheShell(fake.Slave(), 200ms), "q");
+  }
 }
 
 TEST(TtyTerminal, WithoutPointerInputNoMouseModeIsSentAndReportsAreDropped) {

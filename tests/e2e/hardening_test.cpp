@@ -527,10 +527,15 @@ TEST(HardeningEndToEnd, AHostileArticleReachesTheTerminalOnlyAsGlyphs) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->exited && status->code == 0);
 
-  // Everything the terminal received, start to end, is the writer's own;
-  // the reader does not even ask where the cursor is.
-  const auto foreign = harness::FirstForeignBytes(session.RawOutput());
-  EXPECT_EQ(session.RawOutput().find("\x1b[6n"), std::string::npos);
+  // Everything the terminal received, start to end, is the writer's own.
+  // Its one question, where the cursor is, is the very last bytes, after
+  // the mouse reporting is off: the answer ends the mouse's reports.
+  const std::string& raw = session.RawOutput();
+  const auto foreign = harness::FirstForeignBytes(raw);
+  const std::size_t query = raw.find("\x1b[6n");
+  ASSERT_NE(query, std::string::npos);
+  EXPECT_EQ(raw.substr(query), "\x1b[6n");
+  EXPECT_LT(raw.rfind("\x1b[?1000l"), query);
   EXPECT_FALSE(foreign) << *foreign;
   EXPECT_EQ(session.Modes(), run.ModesBefore());
 }
