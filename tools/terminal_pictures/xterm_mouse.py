@@ -120,7 +120,15 @@ def check(run, folder):
     run.keys("Escape")
     run.settled("menu after the article")
     run.click(19, 40)  # Exit To DOS
-    run.settled("the shell after the reader")
+    try:
+        run.settled("the shell after the reader")
+    except Failure:
+        # A report left for the shell ends it, and xterm with it.
+        clicks = os.path.join(folder, "clicks")
+        if run.session.wait_for_end(0) and os.path.exists(clicks):
+            got = open(clicks, "rb").read()
+            raise Failure(f"the shell after the reader got {got!r} from the reader's last click and ended")
+        raise
 
     run.click(12, 40)
     run.keys("q")
