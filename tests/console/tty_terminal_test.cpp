@@ -365,17 +365,27 @@ std::size_t Count(std::string_view text, std::string_view part) {
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1006l";
 
+// A terminal attached to `fake` (asked for pointer input when `pointer`)
+// with "hello" on view; `model` is what it shows.
+void AttachShowingHello(FakeTerminal& fake, std::optional<OpenedTerminal>& opened, std::optional<ScreenModel>& model,
+                        bool pointer = true, const TerminalProfile& profile = {}) {
+  std::string error;
+  opened = AttachTerminal(fake.Slave(), error, profile, StartCursor::NotNeeded);
+  ASSERT_TRUE(opened) << error;
+  if (pointer) opened->terminal->TakePointerInput(true);
+  model.emplace(opened->start);
+  model->WriteText("hello");
+  opened->terminal->Present(*model);
+  ASSERT_TRUE(fake.Saw("hello"));
+}
+
 TEST(TtyTerminal, PointerInputTurnsTheMouseOnWithThePictureReadsItsReportsAndTurnsItOffOnClose) {
   FakeTerminal fake(80, 25, std::nullopt);
-  std::string error;
-  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, {}, StartCursor::NotNeeded);
-  ASSERT_TRUE(opened) << error;
+  std::optional<OpenedTerminal> opened;
+  std::optional<ScreenModel> shown;
+  ASSERT_NO_FATAL_FAILURE(AttachShowingHello(fake, opened, shown));
   TtyTerminal& terminal = *opened->terminal;
-  terminal.TakePointerInput(true);
-  ScreenModel model = opened->start;
-  model.WriteText("hello");
-  terminal.Present(model);
-  ASSERT_TRUE(fake.Saw("hello"));
+  const ScreenModel& model = *shown;
   const std::string painted = fake.Output();
   EXPECT_EQ(Count(painted, kMouseOn), 1u);
   EXPECT_LT(painted.find(kMouseOn), painted.find("hello")) << "in the same write, ahead of the picture";
@@ -431,19 +441,14 @@ TEST(TtyTerminal, CloseTakesInTheReportsSentBeforeTheTerminalTurnedTheMouseOff) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeTerminal fake(80, 25, std::nullopt);
-    std::string error;
-    std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, {}, StartCursor::NotNeeded);
-    ASSERT_TRUE(opened) << error;
-    opened->terminal->TakePointerInput(true);
-    ScreenModel model = opened->start;
-    model.WriteText("hello");
-    opened->terminal->Present(model);
-    ASSERT_TRUE(fake.Saw("hello"));
+    std::optional<OpenedTerminal> opened;
+    std::optional<ScreenModel> model;
+    ASSERT_NO_FATAL_FAILURE(AttachShowingHello(fake, opened, model));
     fake.Answer(std::string(kMouseOff), c.inFlight);
     if (c.answers) fake.Answer("\x1b[6n", "\x1b[25;1R");
 
     const Clock::time_point closing = Clock::now();
-    opened->terminal->Close(model);
+    opened->terminal->Close(*model);
     const auto took = Clock::now() - closing;
     EXPECT_LT(took, TtyTerminal::kCursorQueryTimeout + 300ms);
     if (c.answers) {
@@ -470,18 +475,13 @@ TEST(TtyTerminal, WithoutPointerInputNoMouseModeIsSentAndReportsAreDropped) {
     FakeTerminal fake(80, 25, std::nullopt);
     TerminalProfile profile;
     profile.mouseReporting = c.allowed;
-    std::string error;
-    std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, profile, StartCursor::NotNeeded);
-    ASSERT_TRUE(opened) << error;
-    if (c.asked) opened->terminal->TakePointerInput(true);
-    ScreenModel model = opened->start;
-    model.WriteText("hello");
-    opened->terminal->Present(model);
-    ASSERT_TRUE(fake.Saw("hello"));
+    std::optional<OpenedTerminal> opened;
+    std::optional<ScreenModel> model;
+    ASSERT_NO_FATAL_FAILURE(AttachShowingHello(fake, opened, model, c.asked, profile));
     fake.Type("\x1b[<0;31;16M\x1b[M ?0k");
     EXPECT_EQ(KeyOf(opened->terminal->Read(1s)), "107");
     EXPECT_EQ(KeyOf(opened->terminal->Read(50ms)), "none");
-    opened->terminal->Close(model);
+    opened->terminal->Close(*model);
     ASSERT_TRUE(fake.Saw("\x1b[?7h")) << "the close's restore";
     const std::string output = fake.Output();
     EXPECT_EQ(output.find("\x1b[?100"), std::string::npos) << ::testing::PrintToString(output);
@@ -490,15 +490,11 @@ TEST(TtyTerminal, WithoutPointerInputNoMouseModeIsSentAndReportsAreDropped) {
 
 TEST(TtyTerminal, AContinueTurnsTheMouseOnAgainWithTheRepaint) {
   FakeTerminal fake(80, 25, std::nullopt);
-  std::string error;
-  std::optional<OpenedTerminal> opened = AttachTerminal(fake.Slave(), error, {}, StartCursor::NotNeeded);
-  ASSERT_TRUE(opened) << error;
+  std::optional<OpenedTerminal> opened;
+  std::optional<ScreenModel> shown;
+  ASSERT_NO_FATAL_FAILURE(AttachShowingHello(fake, opened, shown));
   TtyTerminal& terminal = *opened->terminal;
-  terminal.TakePointerInput(true);
-  ScreenModel model = opened->start;
-  model.WriteText("hello");
-  terminal.Present(model);
-  ASSERT_TRUE(fake.Saw("hello"));
+  const ScreenModel& model = *shown;
   const std::size_t before = fake.Output().size();
 
   ASSERT_EQ(kill(getpid(), SIGCONT), 0);
