@@ -20,8 +20,11 @@ deps:
 deps-%:
 	@bash tools/install-deps.sh $(subst +, ,$*)
 
+# The tests' build is the shipped programs' configuration (Release, as
+# `make programs` and `make install` build them), so a warning only the
+# optimiser finds there fails here too.
 configure: deps-build+test
-	cmake -S . -B $(BUILD) -DKELVO_WERROR=ON >/dev/null
+	cmake -S . -B $(BUILD) -DKELVO_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

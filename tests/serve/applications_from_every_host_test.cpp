@@ -101,9 +101,18 @@ std::vector<std::string> AnswersOf(const std::string& alias, const std::map<std:
 }
 
 // What appform stores for a typed answer: code page 437 ("é" is 130).
-std::string Stored(std::string answer) {
-  for (std::size_t at; (at = answer.find("é")) != std::string::npos;) answer.replace(at, 2, "\x82");
-  return answer;
+std::string Stored(const std::string& answer) {
+  static const std::string kTyped = "é";
+  std::string stored;
+  for (std::size_t at = 0; at < answer.size(); ++at) {
+    if (answer.compare(at, kTyped.size(), kTyped) == 0) {
+      stored += '\x82';
+      at += kTyped.size() - 1;
+    } else {
+      stored += answer[at];
+    }
+  }
+  return stored;
 }
 
 // A cell of the table: the answer, with an apostrophe before what a
