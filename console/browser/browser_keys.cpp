@@ -18,20 +18,17 @@ namespace {
 using scan::kDown, scan::kEnd, scan::kF1, scan::kHome, scan::kInsert, scan::kDelete, scan::kLeft,
     scan::kPageDown, scan::kPageUp, scan::kRight, scan::kUp;
 
-// Shift+Tab: the PC gives it no character, only this scan code.
-constexpr std::uint8_t kBackTab = 15;
-
 struct NamedKey {
   std::string_view name;
   int character;  // the key's character code, or 0 for an extended key
   int scanCode;
 };
 
-constexpr std::array<NamedKey, 22> kNamedKeys{{
+constexpr std::array<NamedKey, 21> kNamedKeys{{
     {"ArrowUp", 0, kUp},      {"ArrowDown", 0, kDown},     {"ArrowLeft", 0, kLeft}, {"ArrowRight", 0, kRight},
     {"Home", 0, kHome},       {"End", 0, kEnd},            {"PageUp", 0, kPageUp},  {"PageDown", 0, kPageDown},
     {"Insert", 0, kInsert},   {"Delete", 0, kDelete},      {"Enter", code::kEnter, 0},        {"Escape", code::kEsc, 0},
-    {"Backspace", code::kBackspace, 0},      {"Tab", code::kTab, 0},               {"F1", 0, kF1},          {"F2", 0, kF1 + 1},
+    {"Backspace", code::kBackspace, 0},      {"F1", 0, kF1},          {"F2", 0, kF1 + 1},
     {"F3", 0, kF1 + 2},       {"F4", 0, kF1 + 3},          {"F5", 0, kF1 + 4},      {"F6", 0, kF1 + 5},
     {"F7", 0, kF1 + 6},       {"F8", 0, kF1 + 7},
 }};
@@ -103,9 +100,11 @@ BrowserKey CtrlKey(const BrowserKeyPress& press) {
 BrowserKey TranslateBrowserKey(const BrowserKeyPress& press) {
   if (press.composing || press.meta) return Browser();
   if (IsBreak(press)) return {BrowserKey::Kind::Break, {}};
+  // Tab moves the page's focus: a key the programs use only as "any key"
+  // must not shut the keyboard inside the screen.
+  if (press.key == "Tab") return Browser();
 
   if (const NamedKey* named = FindNamedKey(press.key)) {
-    if (named->character == code::kTab && press.shift) return Extended(kBackTab);
     return named->character != 0 ? Key(named->character) : Extended(named->scanCode);
   }
 

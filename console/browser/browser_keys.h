@@ -12,8 +12,9 @@
 // is Ctrl+\ or Ctrl+Break; Ctrl+C is key 3 like any Ctrl+letter.
 //
 // Keys the programs never see stay with the browser (`Kind::Browser`):
-// anything with the Meta (Command) key, F11 and F12, modifiers on their own,
-// dead keys and keys pressed while an input method composes, Ctrl or Alt
+// Tab with any modifiers (it moves the page's focus, so the keyboard can
+// leave the screen), anything with the Meta (Command) key, F11 and F12,
+// modifiers on their own, dead keys and keys pressed while an input method composes, Ctrl or Alt
 // with keys that make no PC key (Ctrl+digits, Ctrl+plus for zoom), Ctrl+Alt
 // without AltGr. A
 // character the code page lacks is the program's but gives no key

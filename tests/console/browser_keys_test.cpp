@@ -68,8 +68,6 @@ TEST(BrowserKeys, MapKeyPressesToTheTerminalsKeyStrings) {
       {"Enter", "NumpadEnter", "", "13"},
       {"Escape", "Escape", "", "27"},
       {"Backspace", "Backspace", "", "8"},
-      {"Tab", "Tab", "", "9"},
-      {"Tab", "Tab", "s", "0+15"},
       // typed characters through code page 437
       {"a", "KeyA", "", "97"},
       {"A", "KeyA", "s", "65"},
@@ -103,6 +101,9 @@ TEST(BrowserKeys, MapKeyPressesToTheTerminalsKeyStrings) {
       {"q", "KeyQ", "a", "0+16"},
       {"1", "Digit1", "a", "browser"},
       // kept by the browser
+      {"Tab", "Tab", "", "browser"},  // the page's focus moves, as on any page
+      {"Tab", "Tab", "s", "browser"},
+      {"Tab", "Tab", "c", "browser"},
       {"r", "KeyR", "m", "browser"},
       {"F11", "F11", "", "browser"},
       {"F12", "F12", "", "browser"},

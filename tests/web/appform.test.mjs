@@ -122,14 +122,22 @@ describe('appform in the browser', () => {
     await session.close();
   });
 
-  test('the keys the program takes are kept from the browser; the others are left to it', async () => {
+  test('the keys the program takes are kept from the browser; the others, Tab too, are left to it', async () => {
     const session = await atTheForm();
     await session.page.evaluate(() => {
       window.keys = [];
       window.addEventListener('keydown', (event) => window.keys.push([event.key, event.defaultPrevented]));
     });
+    const focus = () => session.page.evaluate(() => {
+      const element = document.activeElement;
+      return element.id === 'screen' ? 'the screen'
+        : document.getElementById('screen').contains(element) || element === document.body ? 'inside or nowhere' : 'beyond';
+    });
     await session.typeText('ab');
     await session.press('Tab');
+    assert.equal(await focus(), 'beyond', 'Tab took the focus on past the screen');
+    await session.press('Tab', ['Shift']);
+    assert.equal(await focus(), 'the screen', 'Shift+Tab brought it back');
     await session.press('F5');
     await session.press('KeyR', ['Control']);
     await session.press('F12');
@@ -137,10 +145,9 @@ describe('appform in the browser', () => {
     await session.typeText('c');
     const snapshot = await session.settle();
     assert.equal(modelRowText(snapshot.model, 2).slice(0, 19), '       Alias(s): ac');
-    const kept = await session.page.evaluate(() => window.keys.filter(([key]) => key !== 'Control'));
-    assert.deepEqual(kept, [['a', true], ['b', true], ['Tab', true], ['F5', true], ['r', true], ['F12', false],
-      ['Backspace', true], ['c', true]]);
-    assert.equal(await session.page.evaluate(() => document.activeElement.id), 'screen', 'Tab left the focus alone');
+    const kept = await session.page.evaluate(() => window.keys.filter(([key]) => key !== 'Control' && key !== 'Shift'));
+    assert.deepEqual(kept, [['a', true], ['b', true], ['Tab', false], ['Tab', false], ['F5', true], ['r', true],
+      ['F12', false], ['Backspace', true], ['c', true]]);
     await session.close();
   });
 

@@ -1,7 +1,8 @@
 // Key presses on the focused screen go to the program: the program's own
 // code (browser_keys.h, through `translate`) says which are its keys, and
-// those are kept from the browser, so Tab, Backspace, the F-keys and
-// Ctrl+letters reach the program rather than the browser's shortcuts.
+// those are kept from the browser, so Backspace, the F-keys and
+// Ctrl+letters reach the program rather than the browser's shortcuts. Tab
+// is not among them: it moves the focus, so the keyboard can leave the screen.
 // With text selected on the screen, Ctrl+C and Ctrl+Insert copy it, as in
 // a terminal window; otherwise Ctrl+C is the program's key 3.
 class KelvoKeyboard {

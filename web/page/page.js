@@ -192,7 +192,7 @@ const kelvoPage = (() => {
       for (const file of files) {
         if (file.bytes !== null) FS.writeFile(file.name, file.bytes);
       }
-      screen.focus();
+      screen.focus({ focusVisible: false });  // the ring is for finding the screen again by Tab
       removeRunDependency('kelvo-page');
     });
   }];

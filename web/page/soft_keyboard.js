@@ -31,6 +31,7 @@ class KelvoSoftKeyboard {
     field.setAttribute('enterkeyhint', 'enter');
     field.spellcheck = false;
     field.rows = 1;
+    field.tabIndex = -1;  // never shown: a tap focuses it, Tab passes it by
     screen.appendChild(field);
     this.field = field;
     field.addEventListener('beforeinput', (event) => this.beforeInput(event));

@@ -9,7 +9,9 @@
 // goes on past its last character.
 //
 // For screen readers, the rows whose characters changed are announced
-// politely through a live region. A light-bar menu is recognised by its look:
+// politely through a live region, as their words: box-drawing, block and
+// shade characters (the screen's pictures and frames) are not read out, and
+// a row of nothing else is not announced. A light-bar menu is recognised by its look:
 // three or more rows in a row whose texts begin in the same column, each
 // text in one attribute, all in the same attribute but one, the highlighted
 // bar; its text is announced as selected whenever the highlight moves.
@@ -48,6 +50,12 @@ class KelvoTextLayer {
     return text.replace(/[ \u00a0]+$/, '');
   }
 
+  // A row as it is announced: the pieces of text between its pictures
+  // (U+2500-U+259F), each trimmed, one space between them; '' for none.
+  static spoken(text) {
+    return text.split(/[\u2500-\u259f]+/).map((piece) => piece.trim()).filter((piece) => piece !== '').join(' ');
+  }
+
   // changed: the indices of the cells that differ from the last present.
   present(cells, changed) {
     if (this.glyphs === null) this.glyphs = this.makeGlyphs();
@@ -62,10 +70,11 @@ class KelvoTextLayer {
       this.texts[row] = text;
       this.rows[row].textContent = text;
       this.fit(row);
-      if (text.trim() !== '') announced.push(text.trim());
+      const words = KelvoTextLayer.spoken(text);
+      if (words !== '') announced.push(words);
     }
     const selected = KelvoTextLayer.findHighlightedBar(cells);
-    const selectedText = selected === null ? null : this.texts[selected].trim();
+    const selectedText = selected === null ? null : KelvoTextLayer.spoken(this.texts[selected]);
     const previous = this.selected;
     this.selected = selected === null ? null : { row: selected, text: selectedText };
     if (selected !== null && (previous === null || previous.row !== selected || previous.text !== selectedText ||
