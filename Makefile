@@ -48,22 +48,23 @@ appform: programs
 install: programs
 	cmake --install $(PROGRAMS) --strip
 
-# Tests that only wait (the idle reader behind the balancer holds still for
-# two minutes) run in the background beside the rest: `make test` collects
-# them at its end, `make test-release` or `make test-asan` alone at its own.
-WAITING_TESTS = ForTwoMinutes
+# Tests that mostly wait (the idle reader behind the balancer holds still for
+# two minutes; a flood's minute at the balancer runs out) run in the
+# background beside the rest: `make test` collects them at its end,
+# `make test-release` or `make test-asan` alone at its own. A ctest regex.
+WAITING_TESTS = ForTwoMinutes|WithinAMinuteOfStopping
 WAITING = tools/waiting-tests.sh
 
 test-release: build
-	$(WAITING) start $(BUILD) $(WAITING_TESTS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -E $(WAITING_TESTS)
+	$(WAITING) start $(BUILD) '$(WAITING_TESTS)'
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -E '$(WAITING_TESTS)'
 	$(if $(COLLECT_AT_END),,$(WAITING) wait $(BUILD))
 
 test-asan: deps-build+test
 	cmake -S . -B $(ASAN) -DKELVO_WERROR=ON -DKELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
-	$(WAITING) start $(ASAN) $(WAITING_TESTS)
-	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E $(WAITING_TESTS)
+	$(WAITING) start $(ASAN) '$(WAITING_TESTS)'
+	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E '$(WAITING_TESTS)'
 	$(if $(COLLECT_AT_END),,$(WAITING) wait $(ASAN))
 
 test: COLLECT_AT_END = yes

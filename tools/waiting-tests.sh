@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A build's tests that only wait (the idle reader behind the balancer holds
-# still for two minutes), run in the background beside the rest of the work
-# so that nothing waits for them but the end.
+# A build's tests that mostly wait (the idle reader behind the balancer holds
+# still for two minutes, a flood's minute at the balancer runs out), run in
+# the background beside the rest of the work so that nothing waits for them
+# but the end, and beside each other.
 #   waiting-tests.sh start BUILD REGEX   runs `ctest -R REGEX` in BUILD in the background
 #   waiting-tests.sh wait BUILD          blocks until it has ended; prints its output, exits with its status
 set -euo pipefail
@@ -20,7 +21,7 @@ case $action in
     flock 9
     (
       status=0
-      ctest --test-dir "$build" --output-on-failure --no-tests=error -R "$3" || status=$?
+      ctest --test-dir "$build" --output-on-failure --no-tests=error -j 4 -R "$3" || status=$?
       echo "$status" >"$state/status"
     ) </dev/null >"$state/output" 2>&1 &
     ;;

@@ -218,7 +218,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     *into = static_cast<int>(value);
   }
   // A caller's address for each login of a round (harness::CallerAddress);
-  // the balancer allows each address 10 at once and 20 a minute.
+  // the balancer lets in 30 at once and 60 a minute from each address.
   if (options.logins > 254 * 254) return std::nullopt;
   return options;
 }

@@ -26,7 +26,8 @@ BalancedHosts::BalancedHosts(const fs::path& root, InstallationSources sources, 
     ports.push_back(hosts_.back()->Port(0));
   }
   fs::create_directories(root / "balancer");
-  balancer_ = std::make_unique<HaproxyBalancer>(root / "balancer", sources.serve / "haproxy.cfg", ports);
+  balancer_ = std::make_unique<HaproxyBalancer>(root / "balancer", sources.serve / "haproxy.cfg", ports,
+                                                 options.ipv6Callers);
 }
 
 BalancedHosts::~BalancedHosts() {

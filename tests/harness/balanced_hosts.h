@@ -31,6 +31,9 @@ struct BalancedHostsOptions {
   // One host's blocks, given its installation; block 0 goes behind the balancer.
   std::function<std::vector<std::string>(const ServedInstallation&)> blocks;
   std::string globalLines;  // sshd's, on every host
+  // The balancer listens on ::1 too (HaproxyBalancer::Ipv6Unavailable says
+  // where it cannot).
+  bool ipv6Callers = false;
 };
 
 class BalancedHosts {

@@ -1,5 +1,6 @@
 #include "haproxy_balancer.h"
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -62,7 +63,7 @@ std::vector<std::string> CsvFields(const std::string& line) {
 }  // namespace
 
 std::string LocalBalancerConfig(std::string_view shipped, const fs::path& folder, int port,
-                                const std::vector<int>& hostPorts) {
+                                const std::vector<int>& hostPorts, bool ipv6) {
   std::string config(shipped);
   for (const char* line : {"    chroot /var/lib/haproxy\n", "    user haproxy\n", "    group haproxy\n"}) {
     config = ReplaceEvery(config, line, "");
@@ -70,6 +71,9 @@ std::string LocalBalancerConfig(std::string_view shipped, const fs::path& folder
   config = ReplaceEvery(config, "log /dev/log ", "log " + (folder / "log.sock").string() + " ");
   config = ReplaceEvery(config, "/run/haproxy/admin.sock", (folder / "admin.sock").string());
   config = ReplaceEvery(config, "    bind :22\n", "    bind 127.0.0.1:" + std::to_string(port) + "\n");
+  if (ipv6) {
+    config = ReplaceEvery(config, "    # bind :::22 v6only\n", "    bind [::1]:" + std::to_string(port) + " v6only\n");
+  }
   const std::vector<std::string> addresses = ServerAddresses(config);
   if (addresses.size() != hostPorts.size()) {
     throw std::invalid_argument("the configuration has " + std::to_string(addresses.size()) + " server lines, not " +
@@ -86,7 +90,19 @@ std::string HaproxyBalancer::Unavailable() {
   return {};
 }
 
-HaproxyBalancer::HaproxyBalancer(fs::path folder, const fs::path& shippedConfig, const std::vector<int>& hostPorts)
+std::string HaproxyBalancer::Ipv6Unavailable() {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const std::string why = bound ? "" : std::string("no IPv6 loopback (::1) here: ") + std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  return why;
+}
+
+HaproxyBalancer::HaproxyBalancer(fs::path folder, const fs::path& shippedConfig, const std::vector<int>& hostPorts,
+                                 bool ipv6)
     : folder_(std::move(folder)) {
   const fs::path logPath = folder_ / "log.sock";
   logSocket_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -97,7 +113,7 @@ HaproxyBalancer::HaproxyBalancer(fs::path folder, const fs::path& shippedConfig,
   const std::string shipped = ReadAll(shippedConfig);
   for (int attempt = 0; attempt < 3; ++attempt) {
     port_ = FreeLoopbackPorts(1).front();
-    std::ofstream(folder_ / "haproxy.cfg") << LocalBalancerConfig(shipped, folder_, port_, hostPorts);
+    std::ofstream(folder_ / "haproxy.cfg") << LocalBalancerConfig(shipped, folder_, port_, hostPorts, ipv6);
     // -db: in the foreground, as a child of the test's. -dR: no
     // SO_REUSEPORT, which would let two tests' balancers share one port and
     // each other's callers; a port taken meanwhile now fails the start, and

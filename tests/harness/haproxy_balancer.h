@@ -1,9 +1,11 @@
 #pragma once
 // A private HAProxy for one test or benchmark, run from the shipped
 // configuration (serve/haproxy.cfg) with only its addresses and paths made
-// the test's own: the port it listens on (127.0.0.1 and a free port), each
-// host's server line (127.0.0.1 and that host's port, in the order given),
-// and its stats socket and log socket in the balancer's folder. The lines
+// the test's own: the port it listens on (127.0.0.1 and a free port, and
+// when asked the same port on ::1, through the shipped IPv6 bind line, which
+// is commented out), each host's server line (127.0.0.1 and that host's port,
+// in the order given), and its stats socket and log socket in the balancer's
+// folder. The lines
 // only the system's service can honour are left out (chroot, user and group
 // need root and the haproxy account); everything that decides how
 // connections are balanced, checked, timed out and refused stays as shipped.
@@ -21,26 +23,30 @@
 
 namespace harness {
 
-// The configuration `shipped` made to run in `folder` on 127.0.0.1:`port` in
-// front of 127.0.0.1:`hostPorts`. Throws std::invalid_argument when a line
-// it rewrites is missing, or the shipped server lines are not as many as the
-// hosts.
+// The configuration `shipped` made to run in `folder` on 127.0.0.1:`port`
+// (and [::1]:`port` when `ipv6`) in front of 127.0.0.1:`hostPorts`. Throws
+// std::invalid_argument when a line it rewrites is missing, or the shipped
+// server lines are not as many as the hosts.
 std::string LocalBalancerConfig(std::string_view shipped, const std::filesystem::path& folder, int port,
-                                const std::vector<int>& hostPorts);
+                                const std::vector<int>& hostPorts, bool ipv6 = false);
 
 class HaproxyBalancer {
  public:
   // Why no HAProxy can run here; empty when it can.
   static std::string Unavailable();
+  // Why it cannot listen on ::1 here; empty when it can.
+  static std::string Ipv6Unavailable();
 
-  // Starts haproxy in `folder`, which must exist and stay while it runs.
-  // Throws std::runtime_error with its output when it does not start.
+  // Starts haproxy in `folder`, which must exist and stay while it runs,
+  // listening on ::1 too when `ipv6`. Throws std::runtime_error with its
+  // output when it does not start.
   HaproxyBalancer(std::filesystem::path folder, const std::filesystem::path& shippedConfig,
-                  const std::vector<int>& hostPorts);
+                  const std::vector<int>& hostPorts, bool ipv6 = false);
   ~HaproxyBalancer();
   HaproxyBalancer(const HaproxyBalancer&) = delete;
   HaproxyBalancer& operator=(const HaproxyBalancer&) = delete;
 
+  // Its port, on 127.0.0.1 (and ::1 when asked).
   int Port() const { return port_; }
   pid_t Pid() const { return pid_; }
 

@@ -1,11 +1,13 @@
 // The reader served by three hosts behind HAProxy: three private sshd with
 // the shipped reader block and one shared host key, and a private haproxy
 // running serve/haproxy.cfg with only its addresses and paths made the
-// test's (tests/harness/balanced_hosts.h). Callers are real ssh clients in
+// test's (tests/harness/balanced_hosts.h), and for the IPv6 caller's test its
+// IPv6 bind line turned on for ::1. Callers are real ssh clients in
 // pseudo-terminals, each from a loopback address of its own, as callers on
 // the Internet are.
 //
-// Skipped, with the reason, only where OpenSSH or HAProxy is missing.
+// Skipped, with the reason, only where OpenSSH or HAProxy is missing, and
+// the IPv6 caller's test where the machine has no ::1.
 #include <arpa/inet.h>
 #include <signal.h>
 #include <netinet/in.h>
@@ -20,6 +22,8 @@
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,9 +42,11 @@ using harness::PtySession;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kWait = 20s;  // sixty logins at once on a busy machine
-// What the shipped configuration allows one caller's address.
-constexpr int kConnectionsAtOnce = 10;
-constexpr int kConnectionsAMinute = 20;
+// What the shipped configuration lets in from one caller (an IPv4 address,
+// an IPv6 /64).
+constexpr int kConnectionsAtOnce = 30;
+constexpr int kConnectionsLetInAMinute = 60;
+constexpr auto kRatePeriod = 60s;
 
 template <typename Condition>
 bool Eventually(Condition condition, std::chrono::milliseconds timeout) {
@@ -56,21 +62,37 @@ bool ConnectScreenShown(PtySession& session, std::chrono::milliseconds timeout =
 
 bool Ended(PtySession& session) { return session.WaitForExit(0ms).has_value(); }
 
-// Connects to 127.0.0.1:`port` from `source` and reads the first line the
-// far end sends: an sshd's greeting, or nothing when the connection is
-// refused or closed first. `keep` receives the open connection when given.
+// `address` (IPv4 or IPv6) and `port` as a socket address; its length.
+socklen_t SocketAddress(const std::string& address, int port, sockaddr_storage& into) {
+  into = {};
+  if (address.find(':') != std::string::npos) {
+    auto& ipv6 = reinterpret_cast<sockaddr_in6&>(into);
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET6, address.c_str(), &ipv6.sin6_addr);
+    return sizeof ipv6;
+  }
+  auto& ipv4 = reinterpret_cast<sockaddr_in&>(into);
+  ipv4.sin_family = AF_INET;
+  ipv4.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, address.c_str(), &ipv4.sin_addr);
+  return sizeof ipv4;
+}
+
+// Connects to the balancer's `port` from `source` (on 127.0.0.1 from an
+// IPv4 address, on ::1 from an IPv6 one) and reads the first line the far
+// end sends: an sshd's greeting, or nothing when the connection is refused
+// or closed first. `keep` receives the open connection when given.
 std::string Greeting(const std::string& source, int port, int* keep = nullptr) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool ipv6 = source.find(':') != std::string::npos;
+  sockaddr_storage from{};
+  sockaddr_storage to{};
+  const socklen_t length = SocketAddress(source, 0, from);
+  SocketAddress(ipv6 ? "::1" : "127.0.0.1", port, to);
+  const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   std::string line;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), length) == 0 &&
+      connect(fd, reinterpret_cast<sockaddr*>(&to), length) == 0) {
     timeval limit{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char byte = 0;
@@ -83,6 +105,8 @@ std::string Greeting(const std::string& source, int port, int* keep = nullptr) {
   }
   return line;
 }
+
+bool Greeted(const std::string& line) { return line.starts_with("SSH-2.0-"); }
 
 std::string ArticleLines(const std::string& name, int count) {
   std::string text;
@@ -103,6 +127,7 @@ class ReaderBehindBalancer : public ::testing::Test {
     // Logins come in crowds here, and docs/serving-over-ssh.md has a host
     // that expects crowds raise it.
     options.globalLines = "MaxStartups 200:30:400\n";
+    options.ipv6Callers = ipv6Callers_;
     hosts_ = std::make_unique<harness::BalancedHosts>(
         root_.Path(), harness::InstallationSources{KELVO002_PATH, APPFORM_PATH, SERVE_DIR, {}}, options);
     for (std::size_t host = 0; host < hosts_->Count(); ++host) {
@@ -148,8 +173,38 @@ class ReaderBehindBalancer : public ::testing::Test {
         kWait);
   }
 
+  // The balancer's table row for a caller ("key=::ffff:127.0.0.3 use=..."),
+  // empty when it has none.
+  std::string TableRow(const std::string& key) const {
+    std::istringstream rows(hosts_->Balancer().Command("show table ssh"));
+    for (std::string row; std::getline(rows, row);) {
+      if (row.find(" key=" + key + " ") != std::string::npos) return row;
+    }
+    return {};
+  }
+
+  bool TableSays(const std::string& key, const std::string& value) const {
+    return Eventually(
+        [&] {
+          const std::string row = TableRow(key);
+          return (row + " ").find(" " + value + " ") != std::string::npos;
+        },
+        kWait);
+  }
+
+  bool ipv6Callers_ = false;
   harness::ScratchFolder root_{"kelvo-balanced"};
   std::unique_ptr<harness::BalancedHosts> hosts_;
+};
+
+// The same with the shipped IPv6 bind line turned on, for [::1].
+class ReaderBehindDualStackBalancer : public ReaderBehindBalancer {
+ protected:
+  void SetUp() override {
+    if (const std::string why = harness::HaproxyBalancer::Ipv6Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ipv6Callers_ = true;
+    ReaderBehindBalancer::SetUp();
+  }
 };
 
 TEST_F(ReaderBehindBalancer, SixtyReadersShareTheHostsAndTheHostKeyLearnedOnTheFirstLoginServesThemAll) {
@@ -257,10 +312,41 @@ TEST_F(ReaderBehindBalancer, AnIdleReaderStaysConnectedForTwoMinutes) {
   EXPECT_TRUE(reader->WaitForRow(19, "Exit To DOS", kWait)) << reader->Screen().Dump();
 }
 
-TEST_F(ReaderBehindBalancer, ACallerPastTheConnectionRateIsRefusedWhileAnotherStillLogsIn) {
+TEST_F(ReaderBehindBalancer, ThirtyReadersFromOneAddressLogInWithinAMinuteAndStayWhileAThirtyFirstWaitsForOneToLeave) {
+  const std::string shared = "127.0.0.3";  // a school's, say
+  const auto started = Clock::now();
+  std::vector<std::unique_ptr<PtySession>> readers;
+  for (int caller = 0; caller < kConnectionsAtOnce; ++caller) readers.push_back(Login(shared));
+  for (std::size_t caller = 0; caller < readers.size(); ++caller) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(started + 60s - Clock::now());
+    ASSERT_TRUE(ConnectScreenShown(*readers[caller], std::max(left, 0ms))) << "reader " << caller << ":\n"
+                                                                            << readers[caller]->RawOutput();
+  }
+  std::vector<std::size_t> counts;
+  ASSERT_TRUE(ReadersAre(kConnectionsAtOnce, counts));
+
   const int port = hosts_->Balancer().Port();
-  for (int connection = 1; connection <= kConnectionsAMinute; ++connection) {
-    EXPECT_TRUE(Greeting("127.0.0.1", port).starts_with("SSH-2.0-")) << "connection " << connection;
+  EXPECT_EQ(Greeting(shared, port), "") << "a thirty-first connection at once reached a host";
+  EXPECT_TRUE(Greeted(Greeting("127.0.0.4", port))) << "another caller was refused";
+  // Counted down once the balancer has read the close: its table says so.
+  readers.back()->SendSignal(SIGTERM);
+  ASSERT_TRUE(readers.back()->WaitForExit(kWait));
+  readers.pop_back();
+  EXPECT_TRUE(TableSays("::ffff:" + shared, "conn_cur=29")) << TableRow("::ffff:" + shared);
+  readers.push_back(Login(shared));
+  EXPECT_TRUE(ConnectScreenShown(*readers.back())) << readers.back()->RawOutput();
+
+  // Every one of them is still reading.
+  EXPECT_TRUE(ReadersAre(kConnectionsAtOnce, counts));
+  for (std::size_t caller = 0; caller < readers.size(); ++caller) {
+    EXPECT_FALSE(Ended(*readers[caller])) << "reader " << caller << " was cut off:\n" << readers[caller]->RawOutput();
+  }
+}
+
+TEST_F(ReaderBehindBalancer, SixtyConnectionsAMinuteFromOneAddressAreLetInTheNextIsRefusedAndAnotherStillLogsIn) {
+  const int port = hosts_->Balancer().Port();
+  for (int connection = 1; connection <= kConnectionsLetInAMinute; ++connection) {
+    ASSERT_TRUE(Greeted(Greeting("127.0.0.1", port))) << "connection " << connection;
   }
   EXPECT_EQ(Greeting("127.0.0.1", port), "") << "a connection past the rate reached a host";
   auto refused = Login("127.0.0.1");
@@ -272,27 +358,42 @@ TEST_F(ReaderBehindBalancer, ACallerPastTheConnectionRateIsRefusedWhileAnotherSt
   EXPECT_TRUE(ConnectScreenShown(*other)) << other->RawOutput();
 }
 
-TEST_F(ReaderBehindBalancer, ACallerWithTenConnectionsOpenIsRefusedAnotherUntilOneCloses) {
+// Waits out the rate's minute: run in the background with the other
+// waiting tests (the Makefile's WAITING_TESTS).
+TEST_F(ReaderBehindBalancer, AFloodFromOneAddressIsHeldBackAndLetInAgainWithinAMinuteOfStopping) {
+  const std::string flooder = "127.0.0.5";
   const int port = hosts_->Balancer().Port();
-  std::vector<int> open(kConnectionsAtOnce, -1);
-  for (int& connection : open) ASSERT_TRUE(Greeting("127.0.0.3", port, &connection).starts_with("SSH-2.0-"));
-  EXPECT_EQ(Greeting("127.0.0.3", port), "") << "an eleventh connection at once reached a host";
-  EXPECT_TRUE(Greeting("127.0.0.4", port).starts_with("SSH-2.0-")) << "another caller was refused";
+  constexpr int kFlood = 300;
+  int reached = 0;
+  const auto began = Clock::now();
+  for (int connection = 0; connection < kFlood; ++connection) reached += Greeted(Greeting(flooder, port));
+  const auto stopped = Clock::now();
+  ASSERT_LT(stopped - began, kRatePeriod / 2) << "too slow to be a flood";
+  EXPECT_EQ(reached, kConnectionsLetInAMinute) << "of " << kFlood << " connections";
 
-  close(open.back());
-  open.pop_back();
-  // Counted down once the balancer has read the close: its table says so.
-  EXPECT_TRUE(Eventually(
-      [&] {
-        const std::string table = hosts_->Balancer().Command("show table ssh");
-        const auto entry = table.find("key=::ffff:127.0.0.3 ");
-        return entry != std::string::npos && table.find("conn_cur=9", entry) < table.find('\n', entry);
-      },
-      kWait))
-      << hosts_->Balancer().Command("show table ssh");
-  auto reader = Login("127.0.0.3");
-  EXPECT_TRUE(ConnectScreenShown(*reader)) << reader->RawOutput();
-  for (const int connection : open) close(connection);
+  // It keeps trying, twice a second: refused attempts are not counted, so
+  // the minute of the ones let in runs out all the same.
+  EXPECT_EQ(Greeting(flooder, port), "") << "let in again at once";
+  std::optional<Clock::duration> letInAfter;
+  while (!letInAfter && Clock::now() < stopped + kRatePeriod + 2s) {
+    std::this_thread::sleep_for(500ms);
+    if (Greeted(Greeting(flooder, port))) letInAfter = Clock::now() - stopped;
+  }
+  EXPECT_TRUE(letInAfter) << "still refused a minute after the flood; " << TableRow("::ffff:" + flooder);
+}
+
+TEST_F(ReaderBehindDualStackBalancer, AnIpv6CallerIsCountedByItsSlash64AndAnIpv4CallerByItsAddress) {
+  const int port = hosts_->Balancer().Port();
+  int fromIpv6 = -1;
+  ASSERT_TRUE(Greeted(Greeting("::1", port, &fromIpv6))) << "no sshd reached over IPv6";
+  int fromIpv4 = -1;
+  ASSERT_TRUE(Greeted(Greeting("127.0.0.6", port, &fromIpv4)));
+  // ::1's /64 is ::/64, every address from :: to ::ffff:ffff:ffff:ffff.
+  EXPECT_TRUE(TableSays("::", "conn_cur=1")) << hosts_->Balancer().Command("show table ssh");
+  EXPECT_EQ(TableRow("::1"), "");
+  EXPECT_TRUE(TableSays("::ffff:127.0.0.6", "conn_cur=1")) << hosts_->Balancer().Command("show table ssh");
+  close(fromIpv6);
+  close(fromIpv4);
 }
 
 }  // namespace
