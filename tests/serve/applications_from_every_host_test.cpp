@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -115,10 +116,30 @@ std::string Stored(const std::string& answer) {
   return stored;
 }
 
-// A cell of the table: the answer, with an apostrophe before what a
-// spreadsheet would run.
+// A cell of the table: the answer, with an apostrophe in front unless it
+// begins with a letter or a digit (the answers here begin with ASCII).
 std::string Cell(const std::string& answer) {
-  return !answer.empty() && std::string("=+-@'").find(answer.front()) != std::string::npos ? "'" + answer : answer;
+  return !answer.empty() && !std::isalnum(static_cast<unsigned char>(answer.front())) ? "'" + answer : answer;
+}
+
+// A host's or a spool's part of an inbox name: letters, digits and . _ @ -
+// as they are, every other byte as %XX.
+std::string NamePart(const std::string& text) {
+  std::string part;
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || std::string("._@-").find(c) != std::string::npos) {
+      part += c;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      part += {'%', kHex[static_cast<unsigned char>(c) >> 4], kHex[static_cast<unsigned char>(c) & 15]};
+    }
+  }
+  return part;
+}
+
+// The inbox's name for the application in `folder` of `host`'s `spool`.
+std::string CopyName(const std::string& host, const fs::path& spool, const std::string& folder) {
+  return NamePart(host) + "~" + NamePart(spool.string()) + "~" + folder + ".app";
 }
 
 class ApplicationsFromEveryHost : public ::testing::Test {
@@ -214,12 +235,12 @@ class ApplicationsFromEveryHost : public ::testing::Test {
 
   fs::path Inbox() const { return root_.Path() / "inbox"; }
 
-  // Inbox file name -> its bytes, the table left out.
+  // Inbox file name -> its bytes, the tables left out.
   std::map<std::string, std::string> InboxFiles() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(Inbox())) {
       const std::string name = entry.path().filename().string();
-      if (name != "applications.csv") files[name] = harness::ReadFile(entry.path().string());
+      if (!name.starts_with("applications.")) files[name] = harness::ReadFile(entry.path().string());
     }
     return files;
   }
@@ -247,7 +268,7 @@ TEST_F(ApplicationsFromEveryHost, AreGatheredOnceWithEveryAnswerExactAndABrokenO
     EXPECT_FALSE(spools[host].empty()) << "no application landed on host " << host + 1;
     for (const auto& [folder, file] : spools[host]) {
       const std::string host_name = harness::BalancedHosts::ServerName(host);
-      expected[host_name + "_" + folder + ".app"] = {host_name, file};
+      expected[CopyName(host_name, hosts_->Installation(host).spool, folder)] = {host_name, file};
     }
   }
   ASSERT_EQ(expected.size(), applicants.size());
@@ -274,7 +295,7 @@ TEST_F(ApplicationsFromEveryHost, AreGatheredOnceWithEveryAnswerExactAndABrokenO
     ASSERT_TRUE(expected.contains(name)) << name;
     EXPECT_EQ(row[0], expected[name].first);
     // The folder's name is the login's start: 20240102-030405-...
-    const std::string folder = name.substr(row[0].size() + 1, 15);
+    const std::string folder = name.substr(name.rfind('~') + 1, 15);
     EXPECT_EQ(row[1], folder.substr(0, 4) + "-" + folder.substr(4, 2) + "-" + folder.substr(6, 2) + " " +
                           folder.substr(9, 2) + ":" + folder.substr(11, 2) + ":" + folder.substr(13, 2));
     const auto applicant = std::find_if(applicants.begin(), applicants.end(),
@@ -304,8 +325,9 @@ TEST_F(ApplicationsFromEveryHost, AreGatheredOnceWithEveryAnswerExactAndABrokenO
   // A second run finds nothing new and writes the same table.
   ASSERT_EQ(Collect(&output), 0) << output;
   for (std::size_t host = 0; host < hosts_->Count(); ++host) {
-    const std::string name = harness::BalancedHosts::ServerName(host);
-    EXPECT_NE(output.find(name + ": 0 new, " + std::to_string(spools[host].size()) + " already in the inbox"),
+    const std::string target =
+        harness::BalancedHosts::ServerName(host) + ":" + hosts_->Installation(host).spool.string();
+    EXPECT_NE(output.find(target + ": 0 new, " + std::to_string(spools[host].size()) + " already in the inbox"),
               std::string::npos)
         << output;
   }
