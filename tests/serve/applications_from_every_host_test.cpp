@@ -2,10 +2,14 @@
 // and serve/haproxy.cfg, tests/harness/balanced_hosts.h), and the publisher
 // gathering what landed in the three spools with serve/collect-applications
 // over SSH, each host reached by an alias of an ssh configuration as a
-// publisher's ~/.ssh/config has them.
+// publisher's ~/.ssh/config has them; and one host's spool with another's
+// web drop (the folder nginx writes the applications sent from the browser
+// into) gathered into one table.
 //
 // Skipped, with the reason, only where OpenSSH, HAProxy or python3 is missing.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -223,14 +227,24 @@ class ApplicationsFromEveryHost : public ::testing::Test {
   // collect-applications on every host; its exit code, and its output in
   // `output`.
   int Collect(std::string* output, const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> targets;
+    for (std::size_t host = 0; host < hosts_->Count(); ++host) targets.push_back(SpoolOf(host));
+    return CollectFrom(targets, output, more);
+  }
+
+  // collect-applications on `targets` (HOST:SPOOL, or --web and HOST:FOLDER).
+  int CollectFrom(const std::vector<std::string>& targets, std::string* output,
+                  const std::vector<std::string>& more = {}) const {
     std::vector<std::string> argv = {kPython, (fs::path(SERVE_DIR) / "collect-applications").string(), "--ssh",
                                      "/usr/bin/ssh -F " + (root_.Path() / "ssh_config").string()};
     argv.insert(argv.end(), more.begin(), more.end());
     argv.push_back(Inbox().string());
-    for (std::size_t host = 0; host < hosts_->Count(); ++host) {
-      argv.push_back(harness::BalancedHosts::ServerName(host) + ":" + hosts_->Installation(host).spool.string());
-    }
+    argv.insert(argv.end(), targets.begin(), targets.end());
     return harness::RunToEnd(argv, output);
+  }
+
+  std::string SpoolOf(std::size_t host) const {
+    return harness::BalancedHosts::ServerName(host) + ":" + hosts_->Installation(host).spool.string();
   }
 
   fs::path Inbox() const { return root_.Path() / "inbox"; }
@@ -354,6 +368,69 @@ TEST_F(ApplicationsFromEveryHost, RemoveTakesOnlyCompleteApplicationsOffTheHosts
   EXPECT_EQ(left, 1u) << output;
   EXPECT_EQ(InboxFiles(), files);
   EXPECT_EQ(harness::ReadFile((Inbox() / "applications.csv").string()), table);
+}
+
+// One host's spool (an application typed over SSH) and another host's web
+// drop (the folder nginx writes each sent application into, as it writes
+// them: ID.app, readable by its owner only) gathered into one table.
+TEST_F(ApplicationsFromEveryHost, ASpoolAndAWebDropAreGatheredIntoOneTableWithEveryAnswerExact) {
+  const Applicant typed{AnswersOf("Zoé", {{2, "Zoé \"Z\" Tremblay"}, {7, "Montréal, QC"}, {11, "=SUM(1,2)"}})};
+  Apply({typed});
+  const auto spools = Spools();
+  const auto spool_host = static_cast<std::size_t>(
+      std::find_if(spools.begin(), spools.end(), [](const auto& spool) { return !spool.empty(); }) - spools.begin());
+  ASSERT_LT(spool_host, spools.size()) << "the application landed on no host";
+  const std::size_t web_host = (spool_host + 1) % hosts_->Count();
+
+  const fs::path drop = root_.Path() / "drop";
+  fs::create_directory(drop);
+  const std::vector<std::string> sent = AnswersOf("Web", {{2, "Chloé \"Web\" Roe"}, {6, "1, rue de l'été"},
+                                                          {13, "=HYPERLINK(\"http://x\")"}});
+  const std::string id = "0123456789abcdef0123456789abcdef", malformed_id = "fedcba9876543210fedcba9876543210";
+  std::string file;
+  for (const auto& answer : sent) file += Stored(answer) + "\r\n";
+  for (const auto& [name, bytes] : {std::pair{id, file}, std::pair{malformed_id, file + "a 24th line\r\n"}}) {
+    const fs::path path = drop / (name + ".app");
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    const timespec times[2] = {{1700000100, 0}, {1700000100, 0}};  // 2023-11-14 22:15:00 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
+  const std::string spool_name = harness::BalancedHosts::ServerName(spool_host);
+  const std::string web_name = harness::BalancedHosts::ServerName(web_host);
+  std::string output;
+  ASSERT_EQ(CollectFrom({SpoolOf(spool_host), "--web", web_name + ":" + drop.string()}, &output), 0) << output;
+  EXPECT_NE(output.find(web_name + ":" + drop.string() + " (web drop): 2 new, 0 already in the inbox"),
+            std::string::npos)
+      << output;
+
+  const auto& [folder, typed_file] = *spools[spool_host].begin();
+  const std::map<std::string, std::string> expected_files = {
+      {CopyName(spool_name, hosts_->Installation(spool_host).spool, folder), typed_file},
+      {CopyName(web_name, drop, id), file},
+      {CopyName(web_name, drop, malformed_id), file + "a 24th line\r\n"}};
+  EXPECT_EQ(InboxFiles(), expected_files);
+
+  const std::string table = harness::ReadFile((Inbox() / "applications.csv").string());
+  const std::vector<Row> rows = ParseCsv(table);
+  ASSERT_EQ(rows.size(), 4u) << table;
+  // By time: the drop's (2023) before the login's (now).
+  std::vector<Row> expected(3);
+  expected[0] = {web_name, "2023-11-14 22:15:00", "complete"};
+  for (const auto& answer : sent) expected[0].push_back(Cell(answer));
+  expected[0].push_back(CopyName(web_name, drop, id));
+  expected[1] = {web_name, "2023-11-14 22:15:00", "malformed: more than 23 lines"};
+  expected[1].resize(3 + kAnswers);
+  expected[1].push_back(CopyName(web_name, drop, malformed_id));
+  for (std::size_t r = 0; r < 2; ++r) EXPECT_EQ(rows[1 + r], expected[r]) << table;
+  const Row& ssh_row = rows[3];
+  ASSERT_EQ(ssh_row.size(), 3 + kAnswers + 1) << table;
+  EXPECT_EQ((Row{ssh_row[0], ssh_row[2], ssh_row.back()}),
+            (Row{spool_name, "complete", CopyName(spool_name, hosts_->Installation(spool_host).spool, folder)}));
+  for (std::size_t order = 0; order < kAnswers; ++order) {
+    EXPECT_EQ(ssh_row[3 + order], Cell(typed.answers[order])) << "answer " << order + 1;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 """collect-applications' own rules, on this machine: a stand-in for ssh runs
-each host's commands here, in place of the host, so the spools are folders
-of the test's. tests/serve/applications_from_every_host_test.cpp runs it over
+each host's commands here, in place of the host, so the spools and the web
+drops are folders of the test's. tests/serve/applications_from_every_host_test.cpp runs it over
 real SSH, and collect_applications_libreoffice_test.py opens its tables in
 LibreOffice.
 
@@ -16,7 +16,6 @@ import resource
 import signal
 import stat
 import subprocess
-import sys
 import tarfile
 import tempfile
 import time
@@ -132,8 +131,13 @@ class Applications(unittest.TestCase):
             (lines(b"a", b"b", b"c", b"d"), "incomplete: 4 of 23 answers", 4),
             (b"", "incomplete: 0 of 23 answers", 0),
             (lines(b"a") + b"par", "incomplete: 1 of 23 answers and part of answer 2", 2),
-            (whole() + b"x", "not an application: more than 23 lines", 23),
-            (whole() + b"\r\n", "not an application: more than 23 lines", 23),
+            (lines(b"x" * 126) + b"y" * 126, "incomplete: 1 of 23 answers and part of answer 2", 2),
+            # What appform cannot have written is never split into cells.
+            (whole() + b"x", "malformed: more than 23 lines", 0),
+            (whole() + b"\r\n", "malformed: more than 23 lines", 0),
+            (lines(b"a", b"x" * 127), "malformed: answer 2 is longer than 126 bytes", 0),
+            (lines(b"a") + b"x" * 127, "malformed: answer 2 is longer than 126 bytes", 0),
+            (b"x" * 4000, "malformed: answer 1 is longer than 126 bytes", 0),
         ]
         for raw, state, count in cases:
             with self.subTest(state=state, size=len(raw)):
@@ -156,13 +160,20 @@ class Sources(unittest.TestCase):
         ]
         for target, destination, place in cases:
             with self.subTest(target=target):
-                source = collect.Source(target)
+                source = collect.Spool(target)
                 self.assertEqual((source.destination, source.place), (destination, place))
 
     def test_what_is_not_a_host_and_spool_is_refused(self):
         for target in ["", ":S1", "-oProxyCommand=x", "web1:", "web1:" + "x" * 300]:
             with self.subTest(target=target), self.assertRaises(ValueError):
-                collect.Source(target)
+                collect.Spool(target)
+
+    def test_a_web_drop_is_a_host_and_its_folder_with_no_default(self):
+        self.assertEqual((collect.Drop("web2:/srv/drop").destination, collect.Drop("web2:/srv/drop").place),
+                         ("web2", "/srv/drop"))
+        for target in ["web2", "web2:", ":/srv/drop", "-o:/x"]:
+            with self.subTest(target=target), self.assertRaises(ValueError):
+                collect.Drop(target)
 
     def test_no_two_sources_share_an_inbox_name_and_each_says_its_host(self):
         targets = ["web1", "web1:/var/spool/appform/", "web1:S1", "web1:/S1", "web1:/abs/S1", "web1:/abs/S2",
@@ -170,7 +181,7 @@ class Sources(unittest.TestCase):
                    "web1:~", "wéb1:S1"]
         names = {}
         for target in targets:
-            name = collect.Source(target).copy_name(FOLDER)
+            name = collect.Spool(target).copy_name(FOLDER)
             with self.subTest(target=target):
                 self.assertNotIn(name, names, f"{target} and {names.get(name)}")
                 self.assertRegex(name, r"\A[A-Za-z0-9._@%-]+~[A-Za-z0-9._@%-]+~" + FOLDER + r"\.app\Z")
@@ -572,6 +583,74 @@ class Runs(unittest.TestCase):
         self.assertIn("1 application in " + os.path.join(self.inbox, "applications.csv") + "\n", done.stdout)
         self.assertEqual(sorted(os.listdir(self.inbox)), ["applications.csv", os.path.basename(
             self.copy(f"web1:{self.spool}", FOLDER))])
+
+    def drop(self, name, data, time=1700000000):
+        """A file as nginx writes it into the drop folder: readable by its owner only."""
+        path = os.path.join(self.root, "drop", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+        os.chmod(path, 0o600)
+        os.utime(path, (time, time))
+        return path
+
+    def test_a_web_drop_is_gathered_beside_a_spool_into_the_same_table(self):
+        web, id1, id2 = f"web2:{self.root}/drop", "0123456789abcdef0123456789abcdef", "FEDCBA98765432100123456789abcdef"
+        self.drop(f"{id1}.app", whole(b"=Web"), 1700000100)
+        self.drop(f"{id2}.app", whole() + lines(b"24th"), 1700000200)
+        self.drop("notes.txt", b"x")
+        os.symlink("/etc/passwd", os.path.join(self.root, "drop", "1" * 32 + ".app"))
+        os.mkdir(os.path.join(self.root, "drop", "2" * 32 + ".app"))
+        self.put(FOLDER, lines(b"Spool", b"x" * 127), 1700000000)
+        self.put(OTHER, whole(b"Ssh"), 1700000000)
+        done = self.run_script(f"web1:{self.spool}", options=["--web", web])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(f"{web} (web drop): 2 new, 0 already in the inbox", done.stdout)
+        for named in ["left alone notes.txt: not a drop file (32 hex digits, then .app)",
+                      f"left alone {'1' * 32}.app: a symbolic link, not a file",
+                      f"left alone {'2' * 32}.app: a folder, not a file"]:
+            self.assertIn(f"{web} (web drop): {named}", done.stderr)
+        self.assertEqual(self.read(self.copy(web, id1)), whole(b"=Web"))
+        # By time: the drop's by when nginx took each in, the spool's by the login's start.
+        blank = [""] * 23
+        self.assertEqual(self.table()[1:], [
+            ["web2", "2023-11-14 22:15:00", "complete", "'=Web", *[f"answer {n}" for n in range(2, 24)],
+             copy_name(web, id1)],
+            ["web2", "2023-11-14 22:16:40", "malformed: more than 23 lines", *blank, copy_name(web, id2)],
+            ["web1", "2024-01-02 03:04:05", "malformed: answer 2 is longer than 126 bytes", *blank,
+             copy_name(f"web1:{self.spool}", FOLDER)],
+            ["web1", "2024-01-02 03:04:06", "complete", "Ssh", *[f"answer {n}" for n in range(2, 24)],
+             copy_name(f"web1:{self.spool}", OTHER)],
+        ])
+        again = self.run_script(options=["--web", web])
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn(f"{web} (web drop): 0 new, 2 already in the inbox", again.stdout)
+        self.assertIn("4 applications in", again.stdout)
+
+    def test_remove_takes_any_drop_file_whose_copy_has_its_sum(self):
+        web = f"web2:{self.root}/drop"
+        names = {"complete": "a" * 32, "incomplete": "b" * 32, "malformed": "c" * 32, "changed": "d" * 32}
+        for what, id in names.items():
+            self.drop(f"{id}.app", lines(b"Half") if what == "incomplete" else whole() + b"x" * (what == "malformed"))
+        self.drop("notes.txt", b"x")
+        self.assertEqual(self.run_script(options=["--web", web]).returncode, 0)
+        with open(self.copy(web, names["changed"]), "wb") as out:
+            out.write(whole(b"Other"))
+        os.utime(self.copy(web, names["changed"]), (1700000000, 1700000000))
+        done = self.run_script(options=["--web", web, "--remove"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(f"{web} (web drop): 3 removed from {self.root}/drop", done.stdout)
+        self.assertIn(f"kept {names['changed']}.app: its file there differs from the inbox's copy", done.stderr)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.root, "drop"))), [f"{names['changed']}.app", "notes.txt"])
+        self.assertEqual(len(self.table()), 5)
+
+    def test_a_web_drop_needs_its_folder_and_a_run_needs_a_source(self):
+        for options, said in ((["--web", "web2"], "no drop folder: web2 (give HOST:FOLDER)"),
+                              ([], "no HOST[:SPOOL] and no --web HOST:FOLDER")):
+            with self.subTest(options=options):
+                done = self.run_script(options=options)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(said, done.stderr)
 
     def test_a_host_is_a_name_not_an_option(self):
         done = self.run_script("-oProxyCommand=touch PWNED")
