@@ -2,15 +2,20 @@
 // and serve/haproxy.cfg, tests/harness/balanced_hosts.h), and the publisher
 // gathering what landed in the three spools with serve/collect-applications
 // over SSH, each host reached by an alias of an ssh configuration as a
-// publisher's ~/.ssh/config has them.
+// publisher's ~/.ssh/config has them; and one host's spool with another's
+// web drop (the folder nginx writes the applications sent from the browser
+// into) gathered into one table.
 //
 // Skipped, with the reason, only where OpenSSH, HAProxy or python3 is missing.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -115,10 +120,30 @@ std::string Stored(const std::string& answer) {
   return stored;
 }
 
-// A cell of the table: the answer, with an apostrophe before what a
-// spreadsheet would run.
+// A cell of the table: the answer, with an apostrophe in front unless it
+// begins with a letter or a digit (the answers here begin with ASCII).
 std::string Cell(const std::string& answer) {
-  return !answer.empty() && std::string("=+-@'").find(answer.front()) != std::string::npos ? "'" + answer : answer;
+  return !answer.empty() && !std::isalnum(static_cast<unsigned char>(answer.front())) ? "'" + answer : answer;
+}
+
+// A host's or a spool's part of an inbox name: letters, digits and . _ @ -
+// as they are, every other byte as %XX.
+std::string NamePart(const std::string& text) {
+  std::string part;
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || std::string("._@-").find(c) != std::string::npos) {
+      part += c;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      part += {'%', kHex[static_cast<unsigned char>(c) >> 4], kHex[static_cast<unsigned char>(c) & 15]};
+    }
+  }
+  return part;
+}
+
+// The inbox's name for the application in `folder` of `host`'s `spool`.
+std::string CopyName(const std::string& host, const fs::path& spool, const std::string& folder) {
+  return NamePart(host) + "~" + NamePart(spool.string()) + "~" + folder + ".app";
 }
 
 class ApplicationsFromEveryHost : public ::testing::Test {
@@ -202,24 +227,34 @@ class ApplicationsFromEveryHost : public ::testing::Test {
   // collect-applications on every host; its exit code, and its output in
   // `output`.
   int Collect(std::string* output, const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> targets;
+    for (std::size_t host = 0; host < hosts_->Count(); ++host) targets.push_back(SpoolOf(host));
+    return CollectFrom(targets, output, more);
+  }
+
+  // collect-applications on `targets` (HOST:SPOOL, or --web and HOST:FOLDER).
+  int CollectFrom(const std::vector<std::string>& targets, std::string* output,
+                  const std::vector<std::string>& more = {}) const {
     std::vector<std::string> argv = {kPython, (fs::path(SERVE_DIR) / "collect-applications").string(), "--ssh",
                                      "/usr/bin/ssh -F " + (root_.Path() / "ssh_config").string()};
     argv.insert(argv.end(), more.begin(), more.end());
     argv.push_back(Inbox().string());
-    for (std::size_t host = 0; host < hosts_->Count(); ++host) {
-      argv.push_back(harness::BalancedHosts::ServerName(host) + ":" + hosts_->Installation(host).spool.string());
-    }
+    argv.insert(argv.end(), targets.begin(), targets.end());
     return harness::RunToEnd(argv, output);
+  }
+
+  std::string SpoolOf(std::size_t host) const {
+    return harness::BalancedHosts::ServerName(host) + ":" + hosts_->Installation(host).spool.string();
   }
 
   fs::path Inbox() const { return root_.Path() / "inbox"; }
 
-  // Inbox file name -> its bytes, the table left out.
+  // Inbox file name -> its bytes, the tables left out.
   std::map<std::string, std::string> InboxFiles() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(Inbox())) {
       const std::string name = entry.path().filename().string();
-      if (name != "applications.csv") files[name] = harness::ReadFile(entry.path().string());
+      if (!name.starts_with("applications.")) files[name] = harness::ReadFile(entry.path().string());
     }
     return files;
   }
@@ -247,7 +282,7 @@ TEST_F(ApplicationsFromEveryHost, AreGatheredOnceWithEveryAnswerExactAndABrokenO
     EXPECT_FALSE(spools[host].empty()) << "no application landed on host " << host + 1;
     for (const auto& [folder, file] : spools[host]) {
       const std::string host_name = harness::BalancedHosts::ServerName(host);
-      expected[host_name + "_" + folder + ".app"] = {host_name, file};
+      expected[CopyName(host_name, hosts_->Installation(host).spool, folder)] = {host_name, file};
     }
   }
   ASSERT_EQ(expected.size(), applicants.size());
@@ -274,7 +309,7 @@ TEST_F(ApplicationsFromEveryHost, AreGatheredOnceWithEveryAnswerExactAndABrokenO
     ASSERT_TRUE(expected.contains(name)) << name;
     EXPECT_EQ(row[0], expected[name].first);
     // The folder's name is the login's start: 20240102-030405-...
-    const std::string folder = name.substr(row[0].size() + 1, 15);
+    const std::string folder = name.substr(name.rfind('~') + 1, 15);
     EXPECT_EQ(row[1], folder.substr(0, 4) + "-" + folder.substr(4, 2) + "-" + folder.substr(6, 2) + " " +
                           folder.substr(9, 2) + ":" + folder.substr(11, 2) + ":" + folder.substr(13, 2));
     const auto applicant = std::find_if(applicants.begin(), applicants.end(),
@@ -304,8 +339,9 @@ TEST_F(ApplicationsFromEveryHost, AreGatheredOnceWithEveryAnswerExactAndABrokenO
   // A second run finds nothing new and writes the same table.
   ASSERT_EQ(Collect(&output), 0) << output;
   for (std::size_t host = 0; host < hosts_->Count(); ++host) {
-    const std::string name = harness::BalancedHosts::ServerName(host);
-    EXPECT_NE(output.find(name + ": 0 new, " + std::to_string(spools[host].size()) + " already in the inbox"),
+    const std::string target =
+        harness::BalancedHosts::ServerName(host) + ":" + hosts_->Installation(host).spool.string();
+    EXPECT_NE(output.find(target + ": 0 new, " + std::to_string(spools[host].size()) + " already in the inbox"),
               std::string::npos)
         << output;
   }
@@ -332,6 +368,69 @@ TEST_F(ApplicationsFromEveryHost, RemoveTakesOnlyCompleteApplicationsOffTheHosts
   EXPECT_EQ(left, 1u) << output;
   EXPECT_EQ(InboxFiles(), files);
   EXPECT_EQ(harness::ReadFile((Inbox() / "applications.csv").string()), table);
+}
+
+// One host's spool (an application typed over SSH) and another host's web
+// drop (the folder nginx writes each sent application into, as it writes
+// them: ID.app, readable by its owner only) gathered into one table.
+TEST_F(ApplicationsFromEveryHost, ASpoolAndAWebDropAreGatheredIntoOneTableWithEveryAnswerExact) {
+  const Applicant typed{AnswersOf("Zoé", {{2, "Zoé \"Z\" Tremblay"}, {7, "Montréal, QC"}, {11, "=SUM(1,2)"}})};
+  Apply({typed});
+  const auto spools = Spools();
+  const auto spool_host = static_cast<std::size_t>(
+      std::find_if(spools.begin(), spools.end(), [](const auto& spool) { return !spool.empty(); }) - spools.begin());
+  ASSERT_LT(spool_host, spools.size()) << "the application landed on no host";
+  const std::size_t web_host = (spool_host + 1) % hosts_->Count();
+
+  const fs::path drop = root_.Path() / "drop";
+  fs::create_directory(drop);
+  const std::vector<std::string> sent = AnswersOf("Web", {{2, "Chloé \"Web\" Roe"}, {6, "1, rue de l'été"},
+                                                          {13, "=HYPERLINK(\"http://x\")"}});
+  const std::string id = "0123456789abcdef0123456789abcdef", malformed_id = "fedcba9876543210fedcba9876543210";
+  std::string file;
+  for (const auto& answer : sent) file += Stored(answer) + "\r\n";
+  for (const auto& [name, bytes] : {std::pair{id, file}, std::pair{malformed_id, file + "a 24th line\r\n"}}) {
+    const fs::path path = drop / (name + ".app");
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    const timespec times[2] = {{1700000100, 0}, {1700000100, 0}};  // 2023-11-14 22:15:00 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
+  const std::string spool_name = harness::BalancedHosts::ServerName(spool_host);
+  const std::string web_name = harness::BalancedHosts::ServerName(web_host);
+  std::string output;
+  ASSERT_EQ(CollectFrom({SpoolOf(spool_host), "--web", web_name + ":" + drop.string()}, &output), 0) << output;
+  EXPECT_NE(output.find(web_name + ":" + drop.string() + " (web drop): 2 new, 0 already in the inbox"),
+            std::string::npos)
+      << output;
+
+  const auto& [folder, typed_file] = *spools[spool_host].begin();
+  const std::map<std::string, std::string> expected_files = {
+      {CopyName(spool_name, hosts_->Installation(spool_host).spool, folder), typed_file},
+      {CopyName(web_name, drop, id), file},
+      {CopyName(web_name, drop, malformed_id), file + "a 24th line\r\n"}};
+  EXPECT_EQ(InboxFiles(), expected_files);
+
+  const std::string table = harness::ReadFile((Inbox() / "applications.csv").string());
+  const std::vector<Row> rows = ParseCsv(table);
+  ASSERT_EQ(rows.size(), 4u) << table;
+  // By time: the drop's (2023) before the login's (now).
+  std::vector<Row> expected(3);
+  expected[0] = {web_name, "2023-11-14 22:15:00", "complete"};
+  for (const auto& answer : sent) expected[0].push_back(Cell(answer));
+  expected[0].push_back(CopyName(web_name, drop, id));
+  expected[1] = {web_name, "2023-11-14 22:15:00", "malformed: more than 23 lines"};
+  expected[1].resize(3 + kAnswers);
+  expected[1].push_back(CopyName(web_name, drop, malformed_id));
+  for (std::size_t r = 0; r < 2; ++r) EXPECT_EQ(rows[1 + r], expected[r]) << table;
+  const Row& ssh_row = rows[3];
+  ASSERT_EQ(ssh_row.size(), 3 + kAnswers + 1) << table;
+  EXPECT_EQ((Row{ssh_row[0], ssh_row[2], ssh_row.back()}),
+            (Row{spool_name, "complete", CopyName(spool_name, hosts_->Installation(spool_host).spool, folder)}));
+  for (std::size_t order = 0; order < kAnswers; ++order) {
+    EXPECT_EQ(ssh_row[3 + order], Cell(typed.answers[order])) << "answer " << order + 1;
+  }
 }
 
 }  // namespace
