@@ -476,7 +476,8 @@ bool KernelTakesBytesBack() {
 
 TEST(TtyTerminal, CloseLeavesTheShellWhatWasTypedBeforeAndAfterTheAnswer) {
   // The reader ends on "E"; the terminal then gets these, each so long after
-  // the "E" (the answer is the one to the close's cursor query).
+  // the reader took the "E" (the answer is the one to the close's cursor
+  // query).
   struct Typed {
     std::chrono::milliseconds after;
     std::string bytes;
@@ -497,9 +498,9 @@ TEST(TtyTerminal, CloseLeavesTheShellWhatWasTypedBeforeAndAfterTheAnswer) {
       {"the reports among them left out", true,
        {{50ms, "l\x1b[<0;40;19m"}, {100ms, "\x1b[As\x1b[M#(3"}, {150ms, "\x1b[<65;3;4M\r"}, {250ms, answer}},
        "l\x1b[As\r", ""},
-      // Typed once the modes were restored, the terminal's own CR-to-NL
-      // applies, as to any line typed at the shell.
-      {"the mouse left to the terminal: nothing is asked or read", false, {{100ms, "ls\r"}}, "ls\n", "ls\n"},
+      // No Enter here: whether the terminal's own CR-to-NL meets it would
+      // hang on whether it came before the modes were restored.
+      {"the mouse left to the terminal: nothing is asked or read", false, {{100ms, "ls"}}, "ls", "ls"},
   };
   const bool takesBack = KernelTakesBytesBack();
   for (const Case& c : cases) {
@@ -511,15 +512,15 @@ TEST(TtyTerminal, CloseLeavesTheShellWhatWasTypedBeforeAndAfterTheAnswer) {
     std::optional<ScreenModel> model;
     ASSERT_NO_FATAL_FAILURE(AttachShowingHello(fake, opened, model, true, profile));
 
-    const Clock::time_point typedE = Clock::now();
     fake.Type("E");
+    ASSERT_EQ(KeyOf(opened->terminal->Read(1s)), "69");
+    const Clock::time_point tookE = Clock::now();
     std::thread typist([&] {
       for (const Typed& typed : c.typed) {
-        std::this_thread::sleep_until(typedE + typed.after);
+        std::this_thread::sleep_until(tookE + typed.after);
         fake.Type(typed.bytes);
       }
     });
-    EXPECT_EQ(KeyOf(opened->terminal->Read(1s)), "69");
     opened->terminal->Close(*model);
     typist.join();
     EXPECT_TRUE(fake.ModesAsBefore());
