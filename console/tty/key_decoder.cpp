@@ -322,18 +322,24 @@ void KeyDecoder::FinishSs3(std::uint8_t finalByte, std::vector<DecodedInput>& ou
   if (scanCode != 0) out.push_back(Extended(scanCode));
 }
 
+std::chrono::milliseconds KeyDecoder::WaitForRest() const {
+  switch (state_) {
+    case State::Csi:
+    case State::CsiSkip:
+    case State::LinuxFunction:
+    case State::X10Report:
+      return kSequenceTimeout;
+    default:
+      return kEscapeTimeout;
+  }
+}
+
 void KeyDecoder::Expire(std::vector<DecodedInput>& out) {
   switch (state_) {
     case State::Escape: out.push_back(Key(kEsc)); break;
     case State::EscapeO: out.push_back(AltLetter('o')); break;
     case State::EscapeP: out.push_back(AltLetter('p')); break;
-    case State::Csi:
-      if (parameters_.empty()) {
-        out.push_back(Key(kEsc));
-        out.push_back(Key('['));
-      }
-      break;
-    default: break;  // a cut-off sequence, string or character: dropped
+    default: break;  // a cut-off sequence (ESC [ alone too), string or character: dropped
   }
   Reset();
 }

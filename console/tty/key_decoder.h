@@ -4,11 +4,19 @@
 // The decoder is a pure state machine: bytes go in, inputs come out, and no
 // clock is involved. A lone Esc and the start of an escape sequence look the
 // same until more bytes arrive, so the decoder says when it is holding such a
-// partial sequence (`HoldingPartial`) and the caller, who owns the clock,
-// calls `Expire` when no byte followed within the Esc timeout. What a held
-// prefix means on expiry: ESC alone is the Esc key, ESC O is Alt+O, ESC P is
-// Alt+P, ESC [ is Esc then '['; anything longer (a cut-off CSI, a string, a
-// partial UTF-8 character) is dropped.
+// partial sequence (`HoldingPartial`) and how long it may wait for its next
+// byte (`WaitForRest`), and the caller, who owns the clock, calls `Expire`
+// when none came in that time. What a held prefix means on expiry: ESC alone
+// is the Esc key, ESC O is Alt+O, ESC P is Alt+P; anything longer (a cut-off
+// control sequence, ESC [ alone too, a string, a partial UTF-8 character) is
+// dropped.
+//
+// How long: once ESC [ has come a control sequence has begun (a key's, a
+// mouse report, a cursor report), and it waits kSequenceTimeout, long enough
+// for a sequence that a network cut in two; everything else held (a lone
+// Esc, ESC O, a string, part of a character) waits kEscapeTimeout, so that
+// the Esc key is not slow. Esc typed and then '[' within the longer time are
+// both lost: no key of the programs needs that pair.
 //
 // Recognised, everything else is dropped whole:
 //   first, the sequences the terminal's own description names for its keys
@@ -24,8 +32,7 @@
 //   (CSI M and three bytes of any value but 1-31; such a byte abandons the
 //   report, NUL being what X10 sends for a place it cannot carry), as
 //   pointer events or nothing (mouse_report.h), never as keys.
-// A report held part-way can only be a report, so the caller may wait
-// longer for the rest of it than for the rest of an Esc (`HoldingReport`).
+// A report held part-way can only be a report (`HoldingReport`).
 // Plain bytes: DEL and BS give 8, 28 (Ctrl+\) is the break, 0 gives NUL 3
 // (the PC's Ctrl+@), other control codes are themselves (CR is Enter, LF is
 // Ctrl+J: raw mode passes Enter as CR, so LF is never Enter), characters
@@ -33,6 +40,7 @@
 // terminal's character set (typed_characters.h). Sequences longer
 // than any the terminal sends for a key are skipped to their end without
 // being stored.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +91,12 @@ class KeyDecoder {
   bool HoldingReport() const {
     return state_ == State::X10Report || (state_ == State::Csi && parameters_.starts_with('<'));
   }
+  // How long what is held may wait for its next byte (see the top of the file).
+  std::chrono::milliseconds WaitForRest() const;
+
+  static constexpr std::chrono::milliseconds kEscapeTimeout{35};
+  // Long enough for the rest of a sequence a slow link delivers late.
+  static constexpr std::chrono::milliseconds kSequenceTimeout{400};
 
   // No byte followed in time: resolves what is held (see the top of the file)
   // and returns to the ground state.

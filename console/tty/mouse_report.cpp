@@ -12,6 +12,7 @@ constexpr int kRelease = 3;  // the X10 form's "released"
 constexpr int kMotion = 32;
 constexpr int kWheel = 64;
 constexpr int kFurtherButtons = 128;
+constexpr int kDefinedBits = 255;  // all of the above; a negative number has others
 
 constexpr PointerKind kWheelSteps[] = {PointerKind::WheelUp, PointerKind::WheelDown, PointerKind::WheelLeft,
                                        PointerKind::WheelRight};
@@ -24,7 +25,7 @@ int Nearest(int value, int last) { return value < 1 ? last : std::min(value, las
 }  // namespace
 
 std::optional<PointerEvent> PointerFromReport(int button, bool released, int row, int column) {
-  if (button < 0 || (button & (kMotion | kFurtherButtons)) != 0) return std::nullopt;
+  if ((button & ~kDefinedBits) != 0 || (button & (kMotion | kFurtherButtons)) != 0) return std::nullopt;
   if ((button & kWheel) != 0) {
     if (released) return std::nullopt;
     return PointerEvent{kWheelSteps[button & kButtonBits], Nearest(row, kRows), Nearest(column, kColumns)};

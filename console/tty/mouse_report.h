@@ -8,6 +8,7 @@
 // primary, 1 the middle, 2 the secondary; in the X10 form 3 is a release of
 // whichever was down), 4 Shift, 8 Meta, 16 Ctrl, 32 motion, 64 the wheel
 // (with bits 0-1: up, down, left, right), 128 the buttons beyond those.
+// No other bit is defined: a report with any bit above 128 set is dropped.
 //
 // Pointer input here is the primary button's presses and releases and the
 // wheel's steps, whatever modifiers were held. Motion, the other buttons,

@@ -12,6 +12,7 @@
 #include "console/break_request.h"
 #include "console/program_end.h"
 #include "console/tty/describe_in_child.h"
+#include "console/tty/hand_back_input.h"
 #include "console/tty/mouse_modes.h"
 #include "console/tty/signals.h"
 
@@ -196,7 +197,7 @@ TerminalInput TtyTerminal::Read(std::chrono::milliseconds timeout) {
       return input;
     }
     const Clock::time_point now = Clock::now();
-    const Clock::time_point escapeEnds = partialSince_ + (decoder_.HoldingReport() ? kReportTimeout : kEscapeTimeout);
+    const Clock::time_point escapeEnds = partialSince_ + decoder_.WaitForRest();
     if (decoder_.HoldingPartial() && now >= escapeEnds) {
       std::vector<DecodedInput> decoded;
       decoder_.Expire(decoded);
@@ -330,30 +331,54 @@ void TtyTerminal::Close(const ScreenModel& model) {
     if (!tooSmall_) bytes += writer_->Render(model);
     bytes += writer_->Finish(model);
     if (mouseWasOn) bytes += TerminalEncoder::CursorQuery();
-    if (WriteAll(bytes) && mouseWasOn) TakeInReportsInFlight();
+    // Given back while the terminal is still raw: as typed ahead, never
+    // echoed or taken as a signal key.
+    if (WriteAll(bytes) && mouseWasOn) HandBackInput(fd_, TakeInReportsInFlight());
   }
   Abandon();
 }
 
-void TtyTerminal::TakeInReportsInFlight() {
+std::string TtyTerminal::TakeInReportsInFlight() {
   // What the terminal reported before it read "reporting off" (the release
   // of the click that ended the program, a wheel still turning) is on its
   // way; left unread it would reach the shell as text. The terminal answers
   // the cursor query after everything it sent before, so reading up to the
-  // answer takes in the last report; keys typed later stay for the shell.
-  cursorReport_.reset();
+  // answer takes in the last report. One byte at a time, so that nothing
+  // after the answer is read: that stays for the shell. Keys typed before
+  // the answer are kept as they came, one whole sequence at a time, to be
+  // given back; a sequence that was a report, or began before the close
+  // (its start was the program's), is not.
+  std::string keys;
+  std::string sequence;  // the bytes of the one being read
+  bool report = decoder_.HoldingReport();
+  bool begunBefore = decoder_.HoldingPartial();
   const Clock::time_point deadline = Clock::now() + kCursorQueryTimeout;
-  while (!cursorReport_ && Clock::now() < deadline) {
+  while (Clock::now() < deadline) {
     pollfd watched = {fd_, POLLIN, 0};
     const int ready = poll(&watched, 1, MillisecondsUntil(deadline));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || !(watched.revents & POLLIN)) return;
-    char bytes[256];
-    const ssize_t count = read(fd_, bytes, sizeof bytes);
+    if (ready <= 0 || !(watched.revents & POLLIN)) break;
+    char byte = 0;
+    const ssize_t count = read(fd_, &byte, 1);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count <= 0) return;
-    FeedBytes(std::string_view(bytes, static_cast<std::size_t>(count)));
+    if (count <= 0) break;
+    decoded_.clear();
+    decoder_.Feed(static_cast<std::uint8_t>(byte), decoded_);
+    sequence.push_back(byte);
+    report = report || decoder_.HoldingReport();
+    for (const DecodedInput& input : decoded_) {
+      if (input.kind == DecodedInput::Kind::CursorReport) return keys;
+      if (input.kind == DecodedInput::Kind::Pointer) report = true;
+    }
+    if (decoder_.HoldingPartial()) continue;
+    if (!report && !begunBefore) keys += sequence;
+    sequence.clear();
+    report = false;
+    begunBefore = false;
   }
+  // No answer in time: what is held was typed as well, unless a report.
+  if (!report && !begunBefore) keys += sequence;
+  return keys;
 }
 
 void TtyTerminal::Abandon() {

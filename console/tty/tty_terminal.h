@@ -33,9 +33,13 @@
 // picture painted (mouse_modes.h), its reports come in as pointer events,
 // and it goes off again on every way out: Close, and the restore bytes the
 // signal handlers write before a signal ends or stops the program; Close
-// then reads up to the answer to a cursor query, so that reports sent before
-// the terminal turned reporting off are not left for the shell. After a
-// stop it goes on again with the repaint. Reports that come while it is
+// then reads up to the answer to a cursor query and nothing past it, so that
+// reports sent before the terminal turned reporting off are not left for the
+// shell while whatever follows the answer is. Keys typed before the answer
+// came are given back to the terminal's input (hand_back_input.h), reports
+// and the answer left out, while it is still raw; where the kernel refuses
+// that (TIOCSTI), those keys are lost. After a stop it goes on again with
+// the repaint. Reports that come while it is
 // off, or while the screen is not shown, are dropped.
 //
 // Signals while a terminal is open are as signals.h's table says: SIGINT
@@ -96,14 +100,9 @@ class TtyTerminal : public Terminal {
   void ChangeColourForm(ColourFormKind kind);
   ColourFormKind ColourFormInUse() const { return form_.colours->Kind(); }
 
-  // Time a lone Esc waits for the rest of a sequence.
-  static constexpr std::chrono::milliseconds kEscapeTimeout{35};
   // Long enough for an answer across a continent and back over SSH, short
   // enough that a terminal or gateway that never answers costs little.
   static constexpr std::chrono::milliseconds kCursorQueryTimeout{400};
-  // Time a mouse report begun waits for its rest: nothing else begins as it
-  // does, so a report cut in two by the network need not become keys.
-  static constexpr std::chrono::milliseconds kReportTimeout{400};
 
  private:
   // Waits at most `milliseconds` (-1: as long as it takes) for bytes or a
@@ -120,8 +119,9 @@ class TtyTerminal : public Terminal {
   // first when it is wanted and not on.
   void WithMouseReporting(std::string& bytes);
   // At close, after "reporting off" and a cursor query: reads up to the
-  // answer, so no mouse report is left for whatever reads the terminal next.
-  void TakeInReportsInFlight();
+  // answer and not past it, so no mouse report is left for whatever reads
+  // the terminal next; returns the bytes of the keys typed meanwhile.
+  std::string TakeInReportsInFlight();
   // Modes back as found, signal handlers off; nothing written.
   void Abandon();
   [[noreturn]] void EndOnHangUp();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <set>
 #include <string>
@@ -108,7 +109,7 @@ TEST(KeyDecoder, MapsTerminalBytesToPcKeyStrings) {
       {"\x1b\x1b", "27 27"},
       {"\x1b" "1", "27 49"},
       {"\x1b\r", "27 13"},
-      {"\x1b[", "27 91"},
+      {"\x1b[", ""},  // a control sequence begun, never Esc and '['
       // cursor position reports are told apart from keys
       {"\x1b[12;40R", "report 12;40"},
       {"a\x1b[35;1Rb", "97 report 35;1 98"},
@@ -187,6 +188,9 @@ TEST(KeyDecoder, MouseReportsArePointerEventsAndNeverKeys) {
       {"\x1b[<1;31;16M\x1b[<2;31;16M\x1b[<2;31;16m\x1b[<1;31;16m", ""},
       {"\x1b[<32;31;16M\x1b[<35;31;16M\x1b[<96;31;16M", ""},
       {"\x1b[<128;1;1M\x1b[<129;1;1M", ""},
+      // bits the protocol does not define: no press, release or wheel step
+      {"\x1b[<256;30;17M\x1b[<512;30;17M\x1b[<1024;30;17M\x1b[<65536;30;17M", ""},
+      {"\x1b[<256;30;17m\x1b[<259;30;17M\x1b[<320;10;5M\x1b[<4294967296;30;17M", ""},
       {"\x1b[<64;10;5m\x1b[<65;10;5m", ""},
       // off the 80 x 25 screen: a press is dropped, a wheel step counts at
       // the nearest cell
@@ -230,8 +234,8 @@ TEST(KeyDecoder, AReportSplitAcrossReadsIsHeldAsAReportUntilItsEnd) {
     for (std::size_t i = 0; i + 1 < report.size(); ++i) {
       decoder.Feed(static_cast<std::uint8_t>(report[i]), out);
       EXPECT_TRUE(decoder.HoldingPartial());
-      // "ESC [" may still be Alt+[; from the third byte on only a report
-      // begins so.
+      // "ESC [" may still begin a key's sequence; from the third byte on
+      // only a report begins so.
       EXPECT_EQ(decoder.HoldingReport(), i >= 2) << "after byte " << i;
     }
     decoder.Feed(static_cast<std::uint8_t>(report.back()), out);
@@ -250,6 +254,53 @@ TEST(KeyDecoder, AReportSplitAcrossReadsIsHeldAsAReportUntilItsEnd) {
   std::vector<DecodedInput> out;
   decoder.Feed("\x1b[1;5", out);
   EXPECT_FALSE(decoder.HoldingReport());
+}
+
+// A piece of input and the pause before it.
+struct Paused {
+  std::chrono::milliseconds pause;
+  std::string bytes;
+};
+
+// Feeds the pieces as the caller's clock would: a pause as long as the
+// decoder waits for the rest of what it holds expires that first. The input
+// ends with a long pause.
+std::string DecodeWithPauses(const std::vector<Paused>& pieces) {
+  KeyDecoder decoder;
+  std::vector<DecodedInput> out;
+  for (const Paused& piece : pieces) {
+    if (decoder.HoldingPartial() && piece.pause >= decoder.WaitForRest()) decoder.Expire(out);
+    decoder.Feed(piece.bytes, out);
+  }
+  decoder.Expire(out);
+  return Describe(out);
+}
+
+TEST(KeyDecoder, ABegunControlSequenceWaitsTheLongerTimeAndIsDroppedWhenItRunsOut) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* what;
+    std::vector<Paused> pieces;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a report split after ESC [", {{0ms, "\x1b["}, {40ms, "<0;30;17M"}}, "press 17;30"},
+      {"Down split after ESC [", {{0ms, "\x1b["}, {150ms, "B"}}, "0+80"},
+      {"a modified key split in its parameters", {{0ms, "\x1b[1;5"}, {150ms, "A"}}, "0+72"},
+      {"the Linux console's F1 split", {{0ms, "\x1b[["}, {150ms, "A"}}, "0+59"},
+      {"the rest just in time", {{0ms, "\x1b["}, {399ms, "A"}}, "0+72"},
+      {"the rest too late: the sequence is dropped, never Esc and text", {{0ms, "\x1b["}, {400ms, "B"}}, "66"},
+      {"a report cut off", {{0ms, "\x1b[<0;30"}, {500ms, ";17M"}}, "59 49 55 77"},
+      {"Esc and '[' typed by hand are lost", {{0ms, "\x1b"}, {20ms, "["}, {500ms, "x"}}, "120"},
+      // a lone Esc and ESC O keep the short time
+      {"Esc, then text", {{0ms, "\x1b"}, {40ms, "[B"}}, "27 91 66"},
+      {"Esc, then the rest in time", {{0ms, "\x1b"}, {20ms, "[B"}}, "0+80"},
+      {"ESC O, then text", {{0ms, "\x1bO"}, {40ms, "A"}}, "0+24 65"},
+      {"ESC O, then the rest in time", {{0ms, "\x1bO"}, {20ms, "A"}}, "0+72"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeWithPauses(c.pieces), c.expected) << c.what;
+  }
 }
 
 TEST(KeyDecoder, TypedCharactersAreReadInTheTerminalsCharacterSet) {

@@ -267,7 +267,7 @@ TEST(TtyTerminal, DeliversKeysAndKeepsThoseTypedDuringTheCursorQuery) {
   fake.Type("\x1b");
   const auto typed = Clock::now();
   EXPECT_EQ(KeyOf(terminal.Read(TtyTerminal::kForever)), "27");
-  EXPECT_GE(Clock::now() - typed, TtyTerminal::kEscapeTimeout - 5ms);
+  EXPECT_GE(Clock::now() - typed, KeyDecoder::kEscapeTimeout - 5ms);
   EXPECT_LT(Clock::now() - typed, 500ms);
 
   // Nothing typed: the timeout passes, blocked rather than spinning.
@@ -394,7 +394,7 @@ TEST(TtyTerminal, PointerInputTurnsTheMouseOnWithThePictureReadsItsReportsAndTur
   // waits: pointer events in order with the keys, no key from any report.
   fake.Type("a\x1b[<0;31;16M\x1b[M`*%\x1b[<0;31;16mb");
   fake.Type("\x1b[<65;3");
-  std::this_thread::sleep_for(TtyTerminal::kEscapeTimeout * 3);
+  std::this_thread::sleep_for(KeyDecoder::kEscapeTimeout * 3);
   fake.Type(";4Mc");
   for (const char* expected : {"97", "press 16;31", "up 5;10", "release 16;31", "98", "down 4;3", "99"}) {
     EXPECT_EQ(KeyOf(terminal.Read(1s)), expected);
@@ -457,6 +457,78 @@ TEST(TtyTerminal, CloseTakesInTheReportsSentBeforeTheTerminalTurnedTheMouseOff) 
     ASSERT_TRUE(fake.Saw(kMouseOff));
     fake.Type("q");
     EXPECT_EQ(LeftForTheShell(fake.Slave(), 200ms), "q");
+  }
+}
+
+// Whether the kernel lets this process give a terminal typed bytes back
+// (TIOCSTI): kernels with dev.tty.legacy_tiocsti=0 refuse it, as they refuse
+// it on a terminal not the caller's own to a caller without CAP_SYS_ADMIN.
+bool KernelTakesBytesBack() {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  const char byte = 'x';
+  const bool taken = ioctl(slave, TIOCSTI, &byte) == 0;
+  close(slave);
+  close(master);
+  return taken;
+}
+
+TEST(TtyTerminal, CloseLeavesTheShellWhatWasTypedBeforeAndAfterTheAnswer) {
+  // The reader ends on "E"; the terminal then gets these, each so long after
+  // the reader took the "E" (the answer is the one to the close's cursor
+  // query).
+  struct Typed {
+    std::chrono::milliseconds after;
+    std::string bytes;
+  };
+  struct Case {
+    const char* what;
+    bool mouse;
+    std::vector<Typed> typed;
+    std::string shellReads;
+    std::string withoutTakingBack;  // where the kernel refuses TIOCSTI
+  };
+  const std::string answer = "\x1b[25;1R";
+  const Case cases[] = {
+      {"keys typed before the answer", true, {{100ms, "ls\r"}, {250ms, answer}}, "ls\r", ""},
+      {"keys after the answer, in the same read", true, {{100ms, answer + "ls\r"}}, "ls\r", "ls\r"},
+      {"keys on both sides of the answer, in their order", true, {{100ms, "l"}, {150ms, answer + "s\r"}}, "ls\r",
+       "s\r"},
+      {"the reports among them left out", true,
+       {{50ms, "l\x1b[<0;40;19m"}, {100ms, "\x1b[As\x1b[M#(3"}, {150ms, "\x1b[<65;3;4M\r"}, {250ms, answer}},
+       "l\x1b[As\r", ""},
+      // No Enter here: whether the terminal's own CR-to-NL meets it would
+      // hang on whether it came before the modes were restored.
+      {"the mouse left to the terminal: nothing is asked or read", false, {{100ms, "ls"}}, "ls", "ls"},
+  };
+  const bool takesBack = KernelTakesBytesBack();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTerminal fake(80, 25, std::nullopt);
+    TerminalProfile profile;
+    profile.mouseReporting = c.mouse;
+    std::optional<OpenedTerminal> opened;
+    std::optional<ScreenModel> model;
+    ASSERT_NO_FATAL_FAILURE(AttachShowingHello(fake, opened, model, true, profile));
+
+    fake.Type("E");
+    ASSERT_EQ(KeyOf(opened->terminal->Read(1s)), "69");
+    const Clock::time_point tookE = Clock::now();
+    std::thread typist([&] {
+      for (const Typed& typed : c.typed) {
+        std::this_thread::sleep_until(tookE + typed.after);
+        fake.Type(typed.bytes);
+      }
+    });
+    opened->terminal->Close(*model);
+    typist.join();
+    EXPECT_TRUE(fake.ModesAsBefore());
+    EXPECT_EQ(LeftForTheShell(fake.Slave(), 200ms), takesBack ? c.shellReads : c.withoutTakingBack);
+  }
+  if (!takesBack) {
+    GTEST_SKIP() << "the kernel refuses TIOCSTI here (dev.tty.legacy_tiocsti=0, or no CAP_SYS_ADMIN for a terminal "
+                    "not this process's own): only checked that the keys after the answer reach the shell";
   }
 }
 

@@ -115,6 +115,40 @@ TEST_F(ReaderPointerEndToEnd, ASplitReportAndAnX10ReportAreClicksAndNeverKeys) {
   EXPECT_TRUE(RowOneBegins(*session, "article 4, line 1 ")) << session->Screen().Dump();
 }
 
+// Reports with a bit above 128 set name no button the protocol knows.
+TEST_F(ReaderPointerEndToEnd, AReportWithBitsTheProtocolDoesNotDefineIsNoPress) {
+  auto session = reader_e2e::StartReader(directory);
+  session->Type("\x1b[<256;75;20M");
+  ASSERT_TRUE(session->WaitForQuiet(300ms, kWait));
+  EXPECT_TRUE(session->Screen().RowContains(13, "Get Connected To Kelvo Magazine!")) << session->Screen().Dump();
+  reader_e2e::OpenMenu(*session);
+  session->Type("\x1b[<65536;30;17M");  // on item 3's bar
+  session->Type("A");
+  ASSERT_TRUE(session->WaitForRow(24, "A Note From The Editor", kWait)) << session->Screen().Dump();
+  EXPECT_TRUE(RowOneBegins(*session, "article 1, line 1 ")) << session->Screen().Dump();
+}
+
+// A link may break a sequence right after its ESC [, longer than a lone Esc
+// waits: the rest still makes it one report, or one key.
+TEST_F(ReaderPointerEndToEnd, ASequenceSplitRightAfterItsEscBracketIsStillOneSequence) {
+  auto session = AtMenu();
+  session->Type("\x1b[");
+  std::this_thread::sleep_for(60ms);
+  session->Type("<0;30;17M");  // item 3
+  ASSERT_TRUE(session->WaitForRow(24, kThirdTitle, kWait)) << session->Screen().Dump();
+  EXPECT_TRUE(RowOneBegins(*session, "article 3, line 1 ")) << session->Screen().Dump();
+  session->Type(harness::keys::Esc);
+  ASSERT_TRUE(session->WaitForRow(19, "Exit To DOS", kWait)) << session->Screen().Dump();
+
+  // The menu reopens on item 3; Down, split so, takes the bar to item 4.
+  session->Type("\x1b[");
+  std::this_thread::sleep_for(150ms);
+  session->Type("B");
+  session->Type(harness::keys::Enter);
+  ASSERT_TRUE(session->WaitForRow(24, "Disk Bombs", kWait)) << session->Screen().Dump();
+  EXPECT_TRUE(RowOneBegins(*session, "article 4, line 1 ")) << session->Screen().Dump();
+}
+
 TEST_F(ReaderPointerEndToEnd, AClickIsTheFailureReportsKeyAndTheMouseIsOffAfter) {
   auto session = AtMenu();
   session->Click(16, 30);  // item 2: its article is missing
