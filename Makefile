@@ -1,8 +1,9 @@
 # Front door: `make test` builds everything with warnings as errors and runs
 # every test, then does the same under address + undefined sanitizers, then
 # gives each fuzz target a few seconds, then builds the Debian package and
-# checks it, then runs the web pages' tests in headless Chromium. `make run`, `make appform` and `make install` need only a
-# compiler and CMake, and build only the programs.
+# checks it, then runs the web pages' tests in headless Chromium (and a smoke
+# suite in Firefox ESR and WebKit). `make run`, `make appform` and `make
+# install` need only a compiler and CMake, and build only the programs.
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 ASAN     ?= build-asan
@@ -139,8 +140,9 @@ terminal-pictures: configure
 # The two programs for the browser: WebAssembly built with Debian's
 # emscripten into $(WEB_BUILD)/site, ready for any static host. Its optimiser
 # needs Debian's node modules; the font atlas comes from a native tool.
-# `make test-web` runs the browser tests in headless Chromium, `make
-# bench-web` measures the page (bytes, first screen, memory, idle).
+# `make test-web` runs the browser tests in headless Chromium and a smoke
+# suite in Firefox ESR and WebKit, `make bench-web` measures the page
+# (bytes, first screen, memory, idle).
 WEB_BUILD ?= build-web
 DEBIAN_NODE_MODULES ?= /usr/share/nodejs
 WEB_TEST_ENV = KELVO_SITE=$(abspath $(WEB_BUILD))/site KELVO_TEST_PROGRAMS=$(abspath $(WEB_BUILD))/test-programs \
@@ -163,7 +165,7 @@ web-worker:
 	  -DOUTPUT=$(abspath $(SITE))/service-worker.js -P web/service_worker.cmake
 
 test-web: web
-	cmake --build $(BUILD) -j $(JOBS) --target appform terminal_appform_run
+	cmake --build $(BUILD) -j $(JOBS) --target appform kelvo002 terminal_appform_run terminal_screens
 	@for test in tests/web/*.test.mjs; do echo "== $$test"; $(WEB_TEST_ENV) node $$test || exit 1; done
 
 bench-web: web

@@ -120,8 +120,7 @@ export class PageSession {
   }
 
   snapshot() {
-    return this.page.evaluate(() => (typeof Module === 'object' && Module.kelvoPage && Module.kelvoPage.ready()
-      ? Module.kelvoPage.snapshot() : null));
+    return this.page.evaluate(snapshotInPage);
   }
 
   // Polls the snapshot until `condition` holds; throws after `timeout`.
@@ -178,24 +177,7 @@ export class PageSession {
   // (1-based) it lies in, the pixel rows of that cell it covers (0-15, in
   // the screen's own pixels), its colour, and whether it blinks now.
   shownCursor() {
-    return this.page.evaluate(() => {
-      const element = document.getElementById('screen-cursor');
-      if (element === null || element.hidden || getComputedStyle(element).display === 'none') return null;
-      const screen = document.getElementById('screen').getBoundingClientRect();
-      const box = element.getBoundingClientRect();
-      const pixel = screen.width / 640;
-      const x = (box.left - screen.left) / pixel;
-      const y = (box.top - screen.top) / pixel;
-      const colour = getComputedStyle(element).backgroundColor.match(/\d+/g).slice(0, 3).map(Number);
-      return {
-        row: Math.floor(y / 16) + 1,
-        column: Math.floor(x / 8) + 1,
-        pixelRows: [Math.round(y % 16), Math.round((y + box.height / pixel) % 16) - 1],
-        width: Math.round(box.width / pixel),
-        colour,
-        blinking: element.getAnimations().some((animation) => animation.playState === 'running'),
-      };
-    });
+    return this.page.evaluate(shownCursorInPage);
   }
 
   // The centre of a cell (1-based) in the page's CSS pixels.
@@ -291,16 +273,7 @@ export class PageSession {
 
   // What the status line under the screen says, and its offers.
   statusLine() {
-    return this.page.evaluate(() => {
-      const line = document.getElementById('status-line');
-      const link = document.getElementById('written-file');
-      return {
-        text: line.textContent,
-        exitCode: line.dataset.exitCode === undefined ? null : Number(line.dataset.exitCode),
-        download: link === null ? null : link.download,
-        restart: line.querySelector('button') !== null,
-      };
-    });
+    return this.page.evaluate(statusLineInPage);
   }
 }
 
@@ -323,11 +296,51 @@ export function fontAtlas() {
   return fs.readFileSync(path.join(kSite, 'vga8x16.font'));
 }
 
+// Runs in the page: the program's state (PageSession.snapshot), or null
+// before the page is ready.
+export function snapshotInPage() {
+  return typeof Module === 'object' && Module.kelvoPage && Module.kelvoPage.ready() ? Module.kelvoPage.snapshot() : null;
+}
+
+// Runs in the page: the cursor as shown (PageSession.shownCursor).
+export function shownCursorInPage() {
+  const element = document.getElementById('screen-cursor');
+  if (element === null || element.hidden || getComputedStyle(element).display === 'none') return null;
+  const screen = document.getElementById('screen').getBoundingClientRect();
+  const box = element.getBoundingClientRect();
+  const pixel = screen.width / 640;
+  const x = (box.left - screen.left) / pixel;
+  const y = (box.top - screen.top) / pixel;
+  const colour = getComputedStyle(element).backgroundColor.match(/\d+/g).slice(0, 3).map(Number);
+  return {
+    row: Math.floor(y / 16) + 1,
+    column: Math.floor(x / 8) + 1,
+    pixelRows: [Math.round(y % 16), Math.round((y + box.height / pixel) % 16) - 1],
+    width: Math.round(box.width / pixel),
+    colour,
+    blinking: element.getAnimations().some((animation) => animation.playState === 'running'),
+  };
+}
+
+// Runs in the page: the status line under the screen (PageSession.statusLine).
+export function statusLineInPage() {
+  const line = document.getElementById('status-line');
+  const link = document.getElementById('written-file');
+  return {
+    text: line.textContent,
+    exitCode: line.dataset.exitCode === undefined ? null : Number(line.dataset.exitCode),
+    download: link === null ? null : link.download,
+    restart: line.querySelector('button') !== null,
+  };
+}
+
 // Runs in the page: the page's canvas against the program's model, drawn
 // here from the atlas and palette in the blink phase the canvas says it shows.
-// Also usable on another canvas, given its cells and phases.
+// Also usable with other cells (`given.model`) and on another canvas, given
+// its phases (`given.drawn`; by default the page's canvas's).
 export function checkCanvas(atlasBytes, colours, given = null) {
-  const state = given || Module.kelvoPage.snapshot();
+  let state = given || Module.kelvoPage.snapshot();
+  if (!state.drawn) state = { ...state, drawn: Module.kelvoPage.snapshot().drawn };
   const canvas = given ? document.getElementById(given.canvasId) : document.getElementById('screen-canvas');
   const shown = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
   const result = { difference: null };

@@ -15,6 +15,7 @@ const kCodePage437 =
     '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
 if ([...kCodePage437].length !== 256) throw new Error('the code page table must have 256 glyphs');
 const kGlyphs = [...kCodePage437];
+const kCodeOfGlyph = new Map(kGlyphs.map((glyph, code) => [glyph, code]));
 
 // Row `row` (1-25) of a model (4000 bytes) as text, trailing blanks dropped.
 export function modelRowText(model, row) {
@@ -44,12 +45,36 @@ export function modelAttribute(model, row, column) {
 
 // A fixture as 25 rows of glyphs and 25 rows of 80 attributes.
 export function readScreenFixture(name) {
-  const lines = fs.readFileSync(path.join(kRepository, 'tests/reader/fixtures', name), 'utf8').split('\n');
+  return parseScreenDump(fs.readFileSync(path.join(kRepository, 'tests/reader/fixtures', name), 'utf8'), name);
+}
+
+// A screen dump (25 glyph lines, "--", 25 lines of attributes in hex) as
+// readScreenFixture gives it; `source` names it in errors.
+export function parseScreenDump(text, source) {
+  const lines = text.split('\n');
   const glyphRows = lines.slice(0, 25);
-  if (lines[25] !== '--') throw new Error(`${name}: no "--" after the glyph rows`);
+  if (lines[25] !== '--') throw new Error(`${source}: no "--" after the glyph rows`);
   const attributeRows = lines.slice(26, 51).map((line) => Array.from({ length: 80 },
       (_, column) => parseInt(line.slice(column * 2, column * 2 + 2), 16)));
   return { glyphRows, attributeRows };
+}
+
+// A dump's cells as a model (4000 bytes: code, attribute); a glyph outside
+// the code page or a colour outside the sixteen is an error.
+export function dumpModel(dump, source) {
+  const model = [];
+  for (let row = 1; row <= 25; ++row) {
+    const glyphs = [...dump.glyphRows[row - 1]];
+    for (let column = 1; column <= 80; ++column) {
+      const code = kCodeOfGlyph.get(glyphs[column - 1]);
+      const attribute = dump.attributeRows[row - 1][column - 1];
+      if (code === undefined || Number.isNaN(attribute)) {
+        throw new Error(`${source}: (${row}, ${column}) holds "${glyphs[column - 1]}" in ${attribute}, not a PC cell`);
+      }
+      model.push(code, attribute);
+    }
+  }
+  return model;
 }
 
 // The first difference between a model and a fixture, or null.
