@@ -12,7 +12,8 @@
 // given one, the drop's folder (accessLog and errorLog name the logs). nginx runs as the current user (as root: its workers too,
 // so that the tests read what they write, as the current user does
 // otherwise). stop() ends it and keeps its ports for start(); close() also
-// removes the prefix. A test process that ends first takes nginx with it.
+// removes the prefix. A test process that ends first (a test failed before
+// its close) ends nginx as it exits.
 //
 // `callerHeader` (tests of the limits only): nginx takes the caller's
 // address from that request header when the request comes from loopback,
@@ -167,9 +168,13 @@ export async function startNginxSite({ site, drop = null, callerHeader = null })
   // Starts nginx and waits until it takes connections; null when it did not
   // come up, with what it said.
   async function launch() {
-    const said = [];
-    const started = spawn(kNginx, ['-p', prefix, '-c', configuration, '-e', errorLog], { stdio: ['ignore', 'ignore', 'pipe'] });
-    started.stderr.on('data', (data) => said.push(data));
+    // What it says goes to a file, and the test process does not wait for
+    // it: a test that fails leaves nginx to the exit handler above.
+    const saidFile = path.join(prefix, 'nginx.stderr');
+    const said = fs.openSync(saidFile, 'w');
+    const started = spawn(kNginx, ['-p', prefix, '-c', configuration, '-e', errorLog], { stdio: ['ignore', 'ignore', said] });
+    fs.closeSync(said);
+    started.unref();
     const exited = new Promise((resolve) => started.once('exit', (code, signal) => resolve({ code, signal })));
     running.add(started);
     const end = Date.now() + kStartSeconds * 1000;
@@ -184,9 +189,10 @@ export async function startNginxSite({ site, drop = null, callerHeader = null })
       return { child: started };
     }
     running.delete(started);
+    started.ref();
     if (ended === null) started.kill('SIGKILL');
     await exited;
-    return { child: null, said: Buffer.concat(said).toString() };
+    return { child: null, said: fs.readFileSync(saidFile, 'utf8') };
   }
 
   async function start() {
@@ -214,6 +220,7 @@ export async function startNginxSite({ site, drop = null, callerHeader = null })
     if (child === null) return;
     const stopping = child;
     child = null;
+    stopping.ref();  // waited for now
     stopping.kill('SIGTERM');
     await stopping.exited;
     running.delete(stopping);
