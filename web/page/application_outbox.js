@@ -98,7 +98,7 @@ const kelvoOutbox = (() => {
     try {
       const response = await fetch(record.url, {
         method: 'PUT', body: record.bytes, mode: 'same-origin', credentials: 'omit', referrerPolicy: 'no-referrer',
-        cache: 'no-store', redirect: 'error', signal: abort.signal,
+        redirect: 'error', signal: abort.signal,
       });
       return response.status;
     } catch (error) {

@@ -63,6 +63,8 @@ class KelvoApplicationSending {
     this.passing = false;
     this.again = false;
     this.thisRun = null;
+    this.notKept = false;
+    this.shown = null;
     this.downloads = new Map();  // id: the address of its file's bytes
     kelvoOutbox.listen(() => this.show());
     window.addEventListener('online', () => {
@@ -86,7 +88,10 @@ class KelvoApplicationSending {
       next.focus();
       this.thisRun = id;
       if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-      kelvoOutbox.keep(id, document.baseURI, name, bytes.slice()).then(() => this.tryNow(), () => this.show());
+      kelvoOutbox.keep(id, document.baseURI, name, bytes.slice()).then(() => this.tryNow(), () => {
+        this.notKept = true;
+        this.show();
+      });
     });
     return button;
   }
@@ -125,14 +130,21 @@ class KelvoApplicationSending {
 
   show() {
     if (this.area === null) return;
-    kelvoOutbox.records().then((records) => {
-      const paragraphs = kelvoStandingLines(records).map((line) => {
+    kelvoOutbox.records().catch(() => []).then((records) => {
+      const lines = kelvoStandingLines(records);
+      if (this.notKept) lines.unshift('This browser would not keep the application, so it was not sent. Download it and send it another way.');
+      const earlier = records.filter((record) => record.bytes && record.id !== this.thisRun);
+      // Unchanged words are not put in again, so a screen reader does not
+      // say them again.
+      const said = JSON.stringify([lines, earlier.map((record) => record.id)]);
+      if (said === this.shown) return;
+      this.shown = said;
+      const paragraphs = lines.map((line) => {
         const paragraph = document.createElement('p');
         paragraph.textContent = line;
         return paragraph;
       });
       // Earlier runs' files still here (this run's is on the line above).
-      const earlier = records.filter((record) => record.bytes && record.id !== this.thisRun);
       for (const id of Array.from(this.downloads.keys())) {
         if (!earlier.some((record) => record.id === id)) {
           URL.revokeObjectURL(this.downloads.get(id));
