@@ -15,7 +15,10 @@ else()
   list(SORT FILES)
 endif()
 file(READ ${TEMPLATE} worker)
-set(digests "${worker}")
+# The outbox of applications, the same file the pages hold.
+get_filename_component(page_folder ${TEMPLATE} DIRECTORY)
+file(READ ${page_folder}/application_outbox.js KELVO_APPLICATION_OUTBOX)
+set(digests "${worker}${KELVO_APPLICATION_OUTBOX}")
 set(names "")
 set(digest_table "")
 # The files only one page uses: appform's page and program, and the reader's

@@ -2,25 +2,11 @@
 // full run whose download is byte for byte the terminal program's file, a
 // break, and the settings from the page's query.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import {
-  PageSession, fontAtlas, kNativeBuild, siteInBrowser, scratchFolder,
-} from '../harness/browser/browser_session.mjs';
+import { PageSession, fontAtlas, siteInBrowser } from '../harness/browser/browser_session.mjs';
 import { modelAttribute, modelRowText, trimRow } from '../harness/browser/screen_text.mjs';
-
-// Runs the terminal appform with the same lines and returns its file.
-function terminalFile(lines, { breakAfter = null } = {}) {
-  const folder = scratchFolder('kelvo-terminal-appform');
-  const args = [path.join(kNativeBuild, 'appform/appform'), folder];
-  if (breakAfter !== null) args.push('--then-break', breakAfter);
-  const exitCode = execFileSync(path.join(kNativeBuild, 'tests/harness/terminal_appform_run'), [...args, ...lines],
-                                { encoding: 'utf8' }).trim();
-  return { exitCode: Number(exitCode), bytes: fs.readFileSync(path.join(folder, 'Zendrath.app')) };
-}
+import { terminalFile } from '../harness/browser/terminal_appform.mjs';
 
 // The cell a shown cursor lies in, as [row, column].
 function cursorCell(cursor) {
@@ -45,17 +31,7 @@ describe('appform in the browser', () => {
     await session.press('Enter');
   }
 
-  // Clicks the download link and returns the downloaded file's bytes.
-  async function download(session) {
-    const folder = scratchFolder('kelvo-download');
-    const client = await session.cdp();
-    await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-    await session.page.click('#written-file');
-    const file = path.join(folder, 'Zendrath.app');
-    for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((resolve) => setTimeout(resolve, 25));
-    assert.ok(fs.existsSync(file), 'the download arrived');
-    return fs.readFileSync(file);
-  }
+  const download = (session) => session.download('#written-file', 'Zendrath.app');
 
   test('"Press Enter", then the form drawn cell for cell with the cursor at the first answer', async () => {
     const start = await PageSession.open(site.browser, `${site.server.url}appform.html`);

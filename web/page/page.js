@@ -7,9 +7,10 @@
 // the window (screen_fit.js), queues the inputs (keyboard.js, pointer.js,
 // onscreen_keys.js and soft_keyboard.js) and wakes the program's input
 // wait, and when the program ends keeps the last screen and offers, on the
-// line under it, to start again and to download the file the program wrote.
-// Once the first screen is up it registers the service worker that keeps
-// the site for visits without a network.
+// line under it, to start again and to send the file the program wrote to
+// the publisher (application_sending.js) or download it. Once the first
+// screen is up it registers the service worker that keeps the site for
+// visits without a network.
 const kelvoPage = (() => {
   const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
@@ -23,6 +24,8 @@ const kelvoPage = (() => {
   const fileNames = words(document.body.dataset.files);
   const onscreenKeyNames = words(document.body.dataset.onscreenKeys);
   const touchScreen = window.matchMedia('(pointer: coarse)');
+  const applicationsArea = document.getElementById('applications');
+  const applications = new KelvoApplicationSending(applicationsArea);
 
   const fetchBytes = (name) => fetch(name).then(
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
@@ -45,6 +48,7 @@ const kelvoPage = (() => {
   let waiter = null;
   let waitTimer = 0;
   let audio = null;
+  let lineHeight = 0;
 
   function deliver(input) {
     if (ended) return;
@@ -105,9 +109,12 @@ const kelvoPage = (() => {
   function layout() {
     const touch = touchScreen.matches && onscreenKeys !== null;
     keysPanel.hidden = !touch;
+    // The line as it is while the program runs: its offers at the end
+    // (finger-sized on a touch device) never make the screen smaller.
+    if (!ended) lineHeight = statusLine.offsetHeight;
     const room = {
       width: document.documentElement.clientWidth,
-      height: window.innerHeight - statusLine.offsetHeight - 8,
+      height: window.innerHeight - lineHeight - 8,
     };
     fit = kelvoFitScreen(room, window.devicePixelRatio || 1, touch ? onscreenKeys.sizes() : null,
                          touchScreen.matches);
@@ -151,6 +158,7 @@ const kelvoPage = (() => {
       link.download = writtenFile;
       link.id = 'written-file';
       link.textContent = `Download ${writtenFile}`;
+      if (applicationsArea !== null) parts.push(document.createTextNode(' '), applications.offer(written, writtenFile, link));
       parts.push(document.createTextNode(' '), link);
     }
     statusLine.append(...parts);

@@ -272,6 +272,21 @@ export class PageSession {
     }, shot);
   }
 
+  // Clicks the element `selector` names (a download link) and returns the
+  // bytes of the file `name` it downloads.
+  async download(selector, name) {
+    const folder = scratchFolder('kelvo-download');
+    const client = await this.cdp();
+    await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+    await this.page.click(selector);
+    const file = path.join(folder, name);
+    for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((resolve) => setTimeout(resolve, 25));
+    if (!fs.existsSync(file)) throw new Error(`no download of ${name} from ${selector}`);
+    const bytes = fs.readFileSync(file);
+    fs.rmSync(folder, { recursive: true, force: true });
+    return bytes;
+  }
+
   // What the status line under the screen says, and its offers.
   statusLine() {
     return this.page.evaluate(statusLineInPage);

@@ -5,6 +5,15 @@
 // content network would send the site). Names listed in `missing` answer
 // 404, as from a host that lacks them. It counts the bytes of every answer's
 // body by path, for the benchmark.
+//
+// With `drop` (a folder) it also takes applications as the shipped nginx
+// block does: a PUT of /applications/<32 hex digits>.app is stored there
+// (201; 204 when that name is there already, its file left as it was), a
+// body over 2,944 bytes is 413, any other method there 405, any other name
+// 404. Unlike nginx, it answers every PUT with `dropAnswer` instead, when a
+// test sets that on the returned object (a site that is down, full, or
+// takes no applications), and lists each PUT in `dropRequests` (its path,
+// headers and body).
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -20,9 +29,43 @@ const kTypes = {
   '.webmanifest': 'application/manifest+json',
 };
 
-export async function startStaticServer(given, { missing = [] } = {}) {
+const kLargestApplication = 2944;
+
+function takeApplication(drop, request, response, host) {
+  const name = /^\/applications\/([0-9a-f]{32})\.app$/.exec(new URL(request.url, 'http://host').pathname);
+  const answer = (status) => {
+    response.writeHead(status, { 'Content-Type': 'text/plain' });
+    response.end();
+  };
+  if (name === null) return answer(404);
+  if (request.method !== 'PUT') return answer(405);
+  const parts = [];
+  let size = 0;
+  request.on('data', (part) => {
+    size += part.length;
+    if (size <= kLargestApplication) parts.push(part);
+  });
+  request.on('end', () => {
+    const body = Buffer.concat(parts);
+    host.dropRequests.push({ path: request.url, headers: request.headers, body });
+    if (host.dropAnswer !== null) return answer(host.dropAnswer);
+    if (size > kLargestApplication) return answer(413);
+    const file = path.join(drop, `${name[1]}.app`);
+    if (fs.existsSync(file)) return answer(204);
+    fs.writeFileSync(file, body, { mode: 0o600 });
+    return answer(201);
+  });
+  return undefined;
+}
+
+export async function startStaticServer(given, { missing = [], drop = null } = {}) {
   const folder = path.resolve(given);
+  const host = { dropAnswer: null, dropRequests: [] };
   const server = http.createServer((request, response) => {
+    if (drop !== null && request.url.startsWith('/applications/')) {
+      takeApplication(drop, request, response, host);
+      return;
+    }
     const name = decodeURIComponent(new URL(request.url, 'http://host').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(folder, path.normalize(name));
     if (!file.startsWith(folder) || missing.includes(name) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -59,12 +102,12 @@ export async function startStaticServer(given, { missing = [] } = {}) {
     socket.on('close', () => sockets.delete(socket));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
+  return Object.assign(host, {
     url: `http://127.0.0.1:${server.address().port}/`,
     bytesSent,
     close: () => new Promise((resolve) => {
       server.close(resolve);
       for (const socket of sockets) socket.destroy();
     }),
-  };
+  });
 }
