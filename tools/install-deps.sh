@@ -18,7 +18,7 @@ need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc libpn
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
 need bench   less valgrind                               # the pager benchmark's peer; counting instructions
 need package debhelper dpkg-dev lintian                  # building and checking the .deb
-need web     emscripten node-acorn chromium              # the web pages and their browser tests
+need web     emscripten node-acorn terser chromium       # the web pages (terser minifies their scripts) and their browser tests
 
 asked=("$@")
 ((${#asked[@]})) || asked=("${needs[@]}")
