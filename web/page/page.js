@@ -1,8 +1,10 @@
-// The page around one program. It starts fetching the font atlas and the
-// files the page names (the body's data-files: the articles beside the
-// reader) while the WebAssembly module loads, and lets the program start
-// once they are in the page's memory; a file the host does not have is
-// simply not there, as on a disk. It then draws what the program presents
+// The page around one program. It starts fetching the font atlas while the
+// WebAssembly module loads, and lets the program start once it is there.
+// The files the page names (the body's data-files: the articles beside the
+// reader) follow the first screen, which needs none of them, into the
+// page's memory; the program's open of one still on its way waits for it
+// (web/entry/page_files.cpp), and a file the host does not have is simply
+// not there, as on a disk. It then draws what the program presents
 // (screen_canvas.js, screen_cursor.js, text_layer.js), sizes the screen to
 // the window (screen_fit.js), queues the inputs (keyboard.js, pointer.js,
 // onscreen_keys.js and soft_keyboard.js) and wakes the program's input
@@ -28,7 +30,21 @@ const kelvoPage = (() => {
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
       () => null);
   const fontLoad = fetchBytes('vga8x16.font');
-  const fileLoads = fileNames.map((name) => fetchBytes(name).then((bytes) => ({ name, bytes })));
+  // The named files not yet in the page's memory or known to be missing,
+  // each with the promise of its arrival; none is asked for before
+  // askForFiles.
+  const arriving = new Map();
+  let filesAsked = false;
+  function askForFiles() {
+    if (filesAsked) return;
+    filesAsked = true;
+    for (const name of fileNames) {
+      arriving.set(name, fetchBytes(name).then((bytes) => {
+        if (bytes !== null) Module.pageFiles.put(name, bytes);
+        arriving.delete(name);
+      }));
+    }
+  }
 
   let canvasScreen = null;
   let textLayer = null;
@@ -139,12 +155,8 @@ const kelvoPage = (() => {
     again.textContent = 'Start again';
     again.addEventListener('click', () => window.location.reload());
     parts.push(again);
-    let written = null;
-    try {
-      if (writtenFile !== '') written = FS.readFile(writtenFile);
-    } catch (error) {
-      written = null;  // the run ended before the file was made
-    }
+    // None when the run ended before the file was made.
+    const written = writtenFile !== '' ? Module.pageFiles.get(writtenFile) : null;
     if (written !== null) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([written], { type: 'application/octet-stream' }));
@@ -161,7 +173,7 @@ const kelvoPage = (() => {
 
   Module.preRun = [() => {
     addRunDependency('kelvo-page');
-    Promise.all([fontLoad, ...fileLoads]).then(([font, ...files]) => {
+    fontLoad.then((font) => {
       if (font === null || font.length !== 4096) {
         statusLine.textContent = 'The screen font could not be loaded; reload the page to try again.';
         return;
@@ -189,9 +201,6 @@ const kelvoPage = (() => {
       layout();
       window.addEventListener('resize', layout);
       touchScreen.addEventListener('change', layout);
-      for (const file of files) {
-        if (file.bytes !== null) FS.writeFile(file.name, file.bytes);
-      }
       screen.focus();
       removeRunDependency('kelvo-page');
     });
@@ -214,6 +223,7 @@ const kelvoPage = (() => {
       if (firstScreen) {
         firstScreen = false;
         performance.mark('kelvo-first-screen');
+        askForFiles();
         keepForOffline();
       }
     },
@@ -237,6 +247,15 @@ const kelvoPage = (() => {
     },
     takePointerInput(on) {
       pointerTaken = on;
+    },
+    // Whether the file `name` is one the page names and has not yet put in
+    // its memory (or found missing), and the promise of its arrival.
+    fileArriving(name) {
+      return fileNames.includes(name) && (!filesAsked || arriving.has(name));
+    },
+    fileArrival(name) {
+      askForFiles();
+      return arriving.get(name) || Promise.resolve();
     },
     queryParameter(name) {
       return new URLSearchParams(window.location.search).get(name);
