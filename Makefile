@@ -139,13 +139,14 @@ terminal-pictures: configure
 # emscripten into $(WEB_BUILD)/site, ready for any static host. Its optimiser
 # needs Debian's node modules; the font atlas comes from a native tool.
 # `make test-web` runs the browser tests in headless Chromium, `make
-# bench-web` measures the page (bytes, first screen, memory, idle).
+# bench-web` measures the page (bytes, first screen, memory, idle), `make
+# bench-web-nginx` a first visit's requests from the shipped nginx block.
 WEB_BUILD ?= build-web
 DEBIAN_NODE_MODULES ?= /usr/share/nodejs
 WEB_TEST_ENV = KELVO_SITE=$(abspath $(WEB_BUILD))/site KELVO_TEST_PROGRAMS=$(abspath $(WEB_BUILD))/test-programs \
   KELVO_BUILD=$(abspath $(BUILD))
 
-.PHONY: web web-worker test-web bench-web
+.PHONY: web web-worker test-web bench-web bench-web-nginx
 
 web: deps-web configure
 	cmake --build $(BUILD) -j $(JOBS) --target make_font_atlas make_site_icon
@@ -155,11 +156,13 @@ web: deps-web configure
 	NODE_PATH=$(DEBIAN_NODE_MODULES) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The service worker made again for a built site whose files were changed
-# in place (new articles): SITE=folder, by default the build's own.
+# in place (new articles), and every file's NAME.gz written afresh:
+# SITE=folder, by default the build's own.
 SITE ?= $(WEB_BUILD)/site
 web-worker:
 	cmake -DSITE=$(abspath $(SITE)) -DTEMPLATE=$(abspath web/page/service-worker.js.in) \
 	  -DOUTPUT=$(abspath $(SITE))/service-worker.js -P web/service_worker.cmake
+	cmake -DSITE=$(abspath $(SITE)) -P web/compress_site.cmake
 
 test-web: web
 	cmake --build $(BUILD) -j $(JOBS) --target appform terminal_appform_run
@@ -167,6 +170,11 @@ test-web: web
 
 bench-web: web
 	$(WEB_TEST_ENV) node bench/web/web_bench.mjs
+
+# A first visit to each page from the shipped nginx block (a private nginx
+# on loopback, over HTTPS): every request, by file, with its bytes.
+bench-web-nginx: web
+	$(WEB_TEST_ENV) node bench/web/nginx_visit_bench.mjs
 
 # Many readers at once beside less -S: SESSIONS_PTYS in ptys and
 # SESSIONS_SSH over a loopback OpenSSH server, each in a 16,384-line article.

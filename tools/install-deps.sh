@@ -13,8 +13,8 @@ need() {
 
 need build   cmake g++ make libncurses-dev               # building and running the programs (terminfo)
 need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc libpng-dev locales \
-             openssh-server openssh-client haproxy \
-             python3 xterm xvfb xdotool imagemagick x11-utils  # unit and end-to-end tests (SSH, a balancer, collect-applications, a Latin-1 locale, a real xterm), the font atlas and site icon
+             openssh-server openssh-client haproxy nginx openssl \
+             python3 xterm xvfb xdotool imagemagick x11-utils  # unit and end-to-end tests (SSH, a balancer, a web server and its test certificate, collect-applications, a Latin-1 locale, a real xterm), the font atlas and site icon
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
 need bench   less valgrind                               # the pager benchmark's peer; counting instructions
 need package debhelper dpkg-dev lintian                  # building and checking the .deb

@@ -1,7 +1,8 @@
 # cmake -DSITE=dir [-DFILES=a|b|c] -DTEMPLATE=service-worker.js.in
 #   -DOUTPUT=file -P service_worker.cmake: the service worker for the site's
-# files, its cache named after a digest of their contents and of the
-# worker's own text. Without FILES: every file in SITE but the worker, so
+# files, with each one's SHA-256, its cache named after a digest of their
+# contents and of the worker's own text. Without FILES: every file in SITE but the worker and
+# the compressed copies (NAME.gz, which the host sends in NAME's place), so
 # that a publisher who changes files in a built site can make its worker
 # again (`make web-worker`).
 if(DEFINED FILES)
@@ -10,11 +11,13 @@ else()
   file(GLOB FILES RELATIVE ${SITE} ${SITE}/*)
   get_filename_component(worker ${OUTPUT} NAME)
   list(REMOVE_ITEM FILES ${worker})
+  list(FILTER FILES EXCLUDE REGEX "\\.gz$")
   list(SORT FILES)
 endif()
 file(READ ${TEMPLATE} worker)
 set(digests "${worker}")
 set(names "")
+set(digest_table "")
 # The files only one page uses: appform's page and program, and the reader's
 # page, program and articles.
 set(reader_page "")
@@ -24,8 +27,10 @@ foreach(name ${FILES})
   string(APPEND digests "${name} ${digest}\n")
   if(names)
     string(APPEND names ", ")
+    string(APPEND digest_table ", ")
   endif()
   string(APPEND names "'${name}'")
+  string(APPEND digest_table "'${name}': '${digest}'")
   if(name MATCHES "^appform\\.")
     list(APPEND appform_page "'${name}'")
   elseif(name STREQUAL "index.html" OR name MATCHES "^kelvo002\\.")
@@ -39,4 +44,5 @@ string(SHA256 build "${digests}")
 string(SUBSTRING ${build} 0 16 build)
 set(KELVO_CACHE_NAME "kelvo-${build}")
 set(KELVO_SITE_FILES "${names}")
+set(KELVO_SITE_DIGESTS "${digest_table}")
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)

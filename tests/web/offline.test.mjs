@@ -143,7 +143,7 @@ describe('the site offline and installed', () => {
 
   test('the service worker keeps the reader\'s files under a cache named after the build, and appform\'s once it is opened', async () => {
     const worker = workerOf(kSite);
-    const onDisk = fs.readdirSync(kSite).filter((name) => name !== 'service-worker.js').sort();
+    const onDisk = fs.readdirSync(kSite).filter((name) => name !== 'service-worker.js' && !name.endsWith('.gz')).sort();
     assert.deepEqual(worker.files.slice().sort(), onDisk, 'the worker lists every file the build made');
     const browser = await launchBrowser();
     const server = await startStaticServer(kSite);

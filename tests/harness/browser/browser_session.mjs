@@ -41,9 +41,10 @@ export function scratchFolder(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `${prefix}-`));
 }
 
-export async function launchBrowser() {
+// `extraArgs`: more of Chromium's flags (an HTTPS host's chromiumArgs).
+export async function launchBrowser({ extraArgs = [] } = {}) {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
+    '--disable-component-update', '--disable-sync', ...extraArgs];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const profile = scratchFolder('kelvo-chromium');
   const browser = await puppeteer.launch({
