@@ -10,8 +10,8 @@
 // onscreen_keys.js and soft_keyboard.js) and wakes the program's input
 // wait, and when the program ends keeps the last screen and offers, on the
 // line under it, to start again and to download the file the program wrote.
-// Once the first screen is up it registers the service worker that keeps
-// the site for visits without a network.
+// Once the first screen is up and the named files are in, it registers the
+// service worker that keeps the site for visits without a network.
 const kelvoPage = (() => {
   const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
@@ -109,6 +109,7 @@ const kelvoPage = (() => {
   // two names go to it in one buffer kept for the page's life.
   let keyNames = 0;
   function translateKey(key, code, modifiers) {
+    if (!programReady) return -2;  // until the program runs, keys are the browser's
     if (lengthBytesUTF8(key) >= 64 || lengthBytesUTF8(code) >= 64) return -2;  // no key of ours has such a name
     if (keyNames === 0) keyNames = Module._malloc(128);
     stringToUTF8(key, keyNames, 64);
@@ -117,8 +118,15 @@ const kelvoPage = (() => {
   }
 
   // The screen as large as the window lets it be (screen_fit.js), with the
-  // on-screen keys below or beside it on a touch device.
+  // on-screen keys below or beside it on a touch device (made when the page
+  // first finds itself on one).
   function layout() {
+    if (touchScreen.matches && onscreenKeys === null && onscreenKeyNames.length > 0) {
+      onscreenKeys = new KelvoOnscreenKeys(keysPanel, onscreenKeyNames, (key, code, modifiers) => {
+        const input = translateKey(key, code, modifiers);
+        if (input >= 0) deliverKey(input);
+      });
+    }
     const touch = touchScreen.matches && onscreenKeys !== null;
     keysPanel.hidden = !touch;
     const room = {
@@ -171,13 +179,12 @@ const kelvoPage = (() => {
     again.focus();
   }
 
-  Module.preRun = [() => {
-    addRunDependency('kelvo-page');
-    fontLoad.then((font) => {
-      if (font === null || font.length !== 4096) {
-        statusLine.textContent = 'The screen font could not be loaded; reload the page to try again.';
-        return;
-      }
+  // The page's own parts are made as soon as the font is in, while the
+  // WebAssembly module may still be compiling; the program starts once both
+  // are ready.
+  let programReady = false;
+  const pageMade = fontLoad.then((font) => {
+    if (font !== null && font.length === 4096) {
       canvasScreen = new KelvoScreenCanvas(canvas, font);
       cursor = new KelvoScreenCursor(screen, kelvoVgaPalette.map((rgb) => `#${rgb.toString(16).padStart(6, '0')}`));
       // Asked of the program once it runs.
@@ -192,26 +199,48 @@ const kelvoPage = (() => {
           if (!ended && cursorAt.visible) softKeyboard.focus();
         },
       });
-      if (onscreenKeyNames.length > 0) {
-        onscreenKeys = new KelvoOnscreenKeys(keysPanel, onscreenKeyNames, (key, code, modifiers) => {
-          const input = translateKey(key, code, modifiers);
-          if (input >= 0) deliverKey(input);
-        });
-      }
       layout();
       window.addEventListener('resize', layout);
       touchScreen.addEventListener('change', layout);
       screen.focus();
+      return true;
+    }
+    statusLine.textContent = 'The screen font could not be loaded; reload the page to try again.';
+    return false;
+  });
+  Module.preRun = [() => {
+    addRunDependency('kelvo-page');
+    pageMade.then((made) => {
+      if (!made) return;
+      programReady = true;
       removeRunDependency('kelvo-page');
     });
   }];
+
+  // The changed cells of a present whose text layer has not caught up yet,
+  // or null: the first screen's text (invisible, and most of the time a
+  // present takes) waits until that screen has been drawn on view.
+  let textBehind = null;
+  function catchUpText() {
+    if (textBehind === null) return;
+    const changed = textBehind;
+    textBehind = null;
+    textLayer.present(HEAPU8.subarray(cellsAddress, cellsAddress + 4000), changed);
+  }
 
   return {
     present(address, cursorRow, cursorColumn, cursorVisible, beeps) {
       cellsAddress = address;
       const cells = HEAPU8.subarray(address, address + 4000);
       const changed = canvasScreen.present(cells);
-      textLayer.present(cells, changed);
+      if (firstScreen) {
+        textBehind = changed;
+        requestAnimationFrame(() => setTimeout(catchUpText));
+        setTimeout(catchUpText, 100);  // a page out of view draws no frame
+      } else {
+        catchUpText();
+        textLayer.present(cells, changed);
+      }
       const cursorAttribute = cells[((cursorRow - 1) * 80 + cursorColumn - 1) * 2 + 1];
       cursor.present(cursorRow, cursorColumn, cursorVisible, cursorAttribute, changed.length > 0);
       if (cursorRow !== cursorAt.row || cursorColumn !== cursorAt.column) {
@@ -224,7 +253,8 @@ const kelvoPage = (() => {
         firstScreen = false;
         performance.mark('kelvo-first-screen');
         askForFiles();
-        keepForOffline();
+        // Once they are in, the worker's copy takes them from the browser's cache.
+        Promise.all(arriving.values()).then(keepForOffline);
       }
     },
     takeInput() {
@@ -271,7 +301,7 @@ const kelvoPage = (() => {
     // so it is what was presented; after its end, the last one presented)
     // and what the canvas has drawn of it.
     ready() {
-      return canvasScreen !== null;
+      return canvasScreen !== null && textBehind === null;
     },
     snapshot() {
       const live = !ended && cellsAddress !== 0;
