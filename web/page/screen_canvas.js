@@ -97,10 +97,15 @@ class KelvoScreenCanvas {
     const atlas = this.atlas;
     const pixels = this.pixels;
     let pixel = row * 16 * 640 + column * 8;
-    // Eight pixels a glyph row, written out: the first screen draws every
-    // cell before the script engine has compiled this function.
+    // Eight pixels a glyph row, written out, and a blank row filled: the
+    // first screen draws every cell before the script engine has compiled
+    // this function.
     for (let y = 0; y < 16; ++y, pixel += 640) {
       const bits = atlas[glyph + y];
+      if (bits === 0) {
+        pixels.fill(background, pixel, pixel + 8);
+        continue;
+      }
       pixels[pixel] = bits & 0x80 ? foreground : background;
       pixels[pixel + 1] = bits & 0x40 ? foreground : background;
       pixels[pixel + 2] = bits & 0x20 ? foreground : background;
