@@ -16,10 +16,12 @@
 //   - the same on the throttled link of a phone (DevTools' network
 //     emulation: 1.6 Mbit/s down, 150 ms round trip);
 //   - processor time of the page's renderer (all its threads, to the
-//     nanosecond) over 5 s at rest: the reader at its menu, appform at an
-//     answer once its cursor has stopped blinking, the control once drawn;
+//     nanosecond) and of the GPU process over 5 s at rest: the reader at its
+//     menu, appform at an answer once its cursor has stopped blinking (and,
+//     apart, before, while it blinks), the control once drawn;
 // and, once, a whole first visit's bytes (until the service worker is
-// ready, its copy of the files made), the programs' files as sent, and the
+// ready, its copy of the files made), the programs' files as sent, their
+// first screen on a second visit (from the service worker's copy), and the
 // renderer's private memory (the reader at its menu, the others once
 // drawn), median of 3 browsers. Each figure comes
 // with its ratio to the control's, and with the goal where there is one.
@@ -75,9 +77,11 @@ const pages = [
     address: '/appform.html',
     files: ['/appform.js', '/appform.wasm'],
     async atRest(page) {
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => Module.kelvoPage.snapshot().waiting &&
-          Module.kelvoPage.snapshot().texts[1].includes('Alias(s):'));
+      if (!await page.evaluate(() => Module.kelvoPage.snapshot().texts[1].includes('Alias(s):'))) {
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => Module.kelvoPage.snapshot().waiting &&
+            Module.kelvoPage.snapshot().texts[1].includes('Alias(s):'));
+      }
       await sleep(10500);  // the cursor rests 10 s after the screen last changed
       if (await page.evaluate(() => Module.kelvoPage.snapshot().cursor.blinking)) throw new Error('appform\'s cursor still blinks');
     },
@@ -158,19 +162,60 @@ function processCpuNanoseconds(pid) {
   return total;
 }
 
+// Milliseconds of processor time over kIdleSeconds: the renderer's and the
+// GPU process's (which draws the frames).
+async function cpuOver(pid) {
+  const client = await browser.target().createCDPSession();
+  const gpuSeconds = async () => (await client.send('SystemInfo.getProcessInfo')).processInfo
+    .filter((process) => process.type === 'GPU').reduce((sum, process) => sum + process.cpuTime, 0);
+  const start = processCpuNanoseconds(pid);
+  const gpuStart = await gpuSeconds();
+  await sleep(kIdleSeconds * 1000);
+  const used = { renderer: (processCpuNanoseconds(pid) - start) / 1e6, gpu: ((await gpuSeconds()) - gpuStart) * 1000 };
+  await client.detach();
+  return used;
+}
+
+// At rest; for appform also while its cursor still blinks, before.
 async function cpuAtRest(page) {
   const context = await browser.createBrowserContext();
   const tab = await context.newPage();
   await tab.goto(`${server.origin}${page.address}`);
   await firstScreenAt(tab);
+  let blinking = null;
+  if (page.name === 'appform') {
+    await tab.keyboard.press('Enter');
+    await tab.waitForFunction(() => Module.kelvoPage.snapshot().waiting &&
+        Module.kelvoPage.snapshot().texts[1].includes('Alias(s):'));
+    const pid = await rendererPid(browser, tab);
+    await sleep(500);  // the spin that found the renderer settles
+    blinking = await cpuOver(pid);
+  }
   await page.atRest(tab);
   const pid = await rendererPid(browser, tab);
   await sleep(1000);  // the spin that found the renderer settles
-  const start = processCpuNanoseconds(pid);
-  await sleep(kIdleSeconds * 1000);
-  const used = processCpuNanoseconds(pid) - start;
+  const rest = await cpuOver(pid);
   await context.close();
-  return used / 1e6;
+  return { rest, blinking };
+}
+
+// First screens of later visits, from the service worker's copy.
+async function secondVisits(page) {
+  const context = await browser.createBrowserContext();
+  const tab = await context.newPage();
+  await tab.goto(`${server.origin}${page.address}`);
+  await firstScreenAt(tab);
+  await tab.evaluate(() => navigator.serviceWorker.ready);
+  await sleep(1000);
+  const times = [];
+  for (let round = 0; round < kRounds; ++round) {
+    const again = await context.newPage();
+    await again.goto(`${server.origin}${page.address}`);
+    times.push((await firstScreenAt(again)).since);
+    await again.close();
+  }
+  await context.close();
+  return times;
 }
 
 // The renderer's private memory (the reader at its menu, the others once
@@ -216,6 +261,7 @@ for (const page of pages) {
   const figure = figures.get(page.name);
   figure.visit = await firstVisit(page);
   figure.cpu = await cpuAtRest(page);
+  if (page.name !== 'control') figure.again = await secondVisits(page);
 }
 await browser.close();
 for (const page of pages) figures.get(page.name).memory = await memoryAtRest(page);
@@ -235,8 +281,9 @@ const rows = [
     (ms) => `${ms.toFixed(0)} ms`, 'reader: 800 ms'],
   ['a whole first visit, the service worker\'s copy included',
     (f) => [...f.visit.values()].reduce((sum, bytes) => sum + bytes, 0), kib, 'reader: 65 KiB'],
-  [`renderer processor time over ${kIdleSeconds} s at rest`, (f) => f.cpu,
+  [`renderer processor time over ${kIdleSeconds} s at rest`, (f) => f.cpu.rest.renderer,
     (ms) => `${ms.toFixed(1)} ms = ${(ms / (kIdleSeconds * 10)).toFixed(2)} %`, '0.0 %'],
+  ['GPU process over those 5 s', (f) => f.cpu.rest.gpu, (ms) => `${ms.toFixed(0)} ms`, ''],
   ['renderer private memory, median of 3 browsers', (f) => f.memory, (kb) => `${(kb / 1024).toFixed(1)} MB`, ''],
 ];
 console.log(`make bench-web: ${version}, the shipped nginx block on loopback (HTTPS, HTTP/2, .gz files)`);
@@ -247,6 +294,14 @@ for (const [label, value, shown, goal] of rows) {
     return page.name === 'control' ? shown(figure).padEnd(20) : `${shown(figure)} (${ratio(figure, value(control))})`.padEnd(26);
   });
   console.log(`${label.padEnd(58)}${cells.join('')}${goal}`);
+}
+const blinking = figures.get('appform').cpu.blinking;
+console.log(`appform at an answer, its cursor blinking: renderer ${blinking.renderer.toFixed(0)} ms over ${kIdleSeconds} s ` +
+            `(${(blinking.renderer / (kIdleSeconds * 10)).toFixed(2)} %), the GPU process ${blinking.gpu.toFixed(0)} ms`);
+for (const page of pages.filter((candidate) => candidate.files.length > 0)) {
+  const again = figures.get(page.name).again;
+  console.log(`${page.name}'s first screen on a second visit, from the service worker's copy: median ` +
+              `${median(again).toFixed(1)} ms of ${kRounds}`);
 }
 for (const page of pages.filter((candidate) => candidate.files.length > 0)) {
   const visit = figures.get(page.name).visit;
