@@ -25,7 +25,7 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 for file in usr/bin/kelvo002 usr/bin/appform usr/share/man/man1/kelvo002.1.gz usr/share/man/man1/appform.1.gz \
   usr/share/doc/kelvo002/copyright usr/share/kelvo002/sample-issue/kelvo002.00{1,2,3,4} \
-  usr/share/kelvo002/haproxy.cfg usr/share/kelvo002/collect-applications; do
+  usr/share/kelvo002/haproxy.cfg usr/share/kelvo002/collect-applications usr/share/kelvo002/nginx-kelvo.conf; do
   [[ -f $root/$file ]] || fail "the package lacks /$file"
 done
 cmp -s "$root/usr/share/doc/kelvo002/copyright" "$tree/debian/copyright" || fail "copyright differs from debian/copyright"

@@ -149,24 +149,27 @@ describe('the drop\'s limits per caller', { skip: nginxSkipReason() ?? false }, 
     return server;
   }
 
-  // PUTs one after another until one is refused; returns the statuses.
+  // PUTs one after another until one is refused; returns the statuses and
+  // the ids sent.
   async function sendUntilRefused(server, options, most) {
     const statuses = [];
+    const ids = [];
     for (let i = 0; i < most && !statuses.includes(429); ++i) {
-      const id = newId();
-      const answer = await put(server, id, Buffer.from('A\r\n'), options);
+      ids.push(newId());
+      const answer = await put(server, ids.at(-1), Buffer.from('A\r\n'), options);
       statuses.push(answer.status);
-      assert.equal(fs.existsSync(path.join(server.drop, `${id}.app`)), answer.status === 201, `send ${i + 1}: ${answer.status}`);
+      assert.equal(fs.existsSync(path.join(server.drop, `${ids.at(-1)}.app`)), answer.status === 201, `send ${i + 1}: ${answer.status}`);
     }
-    return statuses;
+    return { statuses, ids };
   }
 
   test('a class behind one address sends 30 at once; past the rate that address gets 429 while 127.0.0.2 still sends', async (t) => {
     const server = await fresh(t);
-    const statuses = await sendUntilRefused(server, {}, 40);
+    const { statuses, ids } = await sendUntilRefused(server, {}, 40);
     assert.ok(statuses.slice(0, 30).every((status) => status === 201), `the first 30: ${statuses}`);
     assert.equal(statuses.at(-1), 429, `refused at last: ${statuses}`);
     assert.ok(statuses.length <= 33, `refused soon after the 31st: ${statuses}`);
+    assert.equal((await put(server, ids[0], Buffer.from('A\r\n'))).status, 204, 'a retry of one stored is confirmed');
     assert.equal((await put(server, newId(), Buffer.from('B\r\n'), { localAddress: '127.0.0.2' })).status, 201);
     assert.ok(!fs.readFileSync(server.errorLog, 'utf8').includes('limiting'), 'no applicant\'s address in the error log');
   });
