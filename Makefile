@@ -141,9 +141,10 @@ terminal-pictures: configure
 # emscripten into $(WEB_BUILD)/site, ready for any static host. Its optimiser
 # needs Debian's node modules; the font atlas comes from a native tool.
 # `make test-web` runs the browser tests in headless Chromium and a smoke
-# suite in Firefox ESR and WebKit, `make bench-web` measures the page
-# (bytes, first screen, memory, idle), `make bench-web-nginx` a first
-# visit's requests from the shipped nginx block.
+# suite in Firefox ESR and WebKit, `make bench-web` measures both pages
+# beside a control page, all served by the shipped nginx block (bytes, first
+# screen, the throttled link, idle, memory), `make bench-web-nginx` a first
+# visit's requests from that block.
 WEB_BUILD ?= build-web
 DEBIAN_NODE_MODULES ?= /usr/share/nodejs
 WEB_TEST_ENV = KELVO_SITE=$(abspath $(WEB_BUILD))/site KELVO_TEST_PROGRAMS=$(abspath $(WEB_BUILD))/test-programs \

@@ -1,16 +1,13 @@
 #include "failure_report.h"
 
-#include <cstdio>
-
 #include "check_locations.h"
+#include "console/fixed_digits.h"
 
 namespace appform {
 
 std::string FailureReportLine(int failureNumber, std::uint16_t location) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", failureNumber,
-                static_cast<unsigned>(kLocationSegment), static_cast<unsigned>(location));
-  return line;
+  return "Runtime error " + console::FixedDigits(static_cast<std::uint32_t>(failureNumber), 3, 10) + " at " +
+         console::FixedDigits(kLocationSegment, 4, 16) + ":" + console::FixedDigits(location, 4, 16) + ".\r\n";
 }
 
 }  // namespace appform

@@ -4,9 +4,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstddef>
 #include <thread>
 
+#include "console/fixed_digits.h"
 #include "console/program_end.h"
 #include "run_time_error_messages.h"
 
@@ -37,10 +38,7 @@ ReportOutput ReportOutput::ForThisProcess() {
 }
 
 std::string FormatCodeLocation(CodeLocation location) {
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location.segment),
-                static_cast<unsigned>(location.offset));
-  return text;
+  return console::FixedDigits(location.segment, 4, 16) + ":" + console::FixedDigits(location.offset, 4, 16);
 }
 
 std::string FailureReportLine(const RunTimeFailure& failure) {

@@ -19,7 +19,7 @@ need test    libgtest-dev libvterm-dev pkg-config libfreetype-dev fonts-pc libpn
 need fuzz    clang-16 libclang-rt-16-dev libvterm-dev pkg-config  # libFuzzer targets
 need bench   less valgrind                               # the pager benchmark's peer; counting instructions
 need package debhelper dpkg-dev lintian                  # building and checking the .deb
-need web     emscripten node-acorn chromium firefox-esr webkit2gtk-driver  # the web pages and their browser tests (Chromium; Firefox and WebKit for the smoke suites)
+need web     emscripten node-acorn terser chromium firefox-esr webkit2gtk-driver  # the web pages (terser minifies their scripts) and their browser tests (Chromium; Firefox and WebKit for the smoke suites)
 
 asked=("$@")
 ((${#asked[@]})) || asked=("${needs[@]}")

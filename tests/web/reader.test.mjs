@@ -187,6 +187,40 @@ describe('the reader in the browser', () => {
     await session.close();
   });
 
+  // The articles come after the connect screen: an article opened while still on its way is waited for, then
+  // shown, or, when the host turns out not to have it, the failure report as for one missing.
+  const lateArticles = [
+    { name: 'shown once it arrives', remove: [],
+      arrived: (s) => modelRowText(s.model, 24).includes(kSecondTitle) &&
+        viewerShows(s.model, articleLines('kelvo002.002'), 1) },
+    { name: 'the failure report when the host has none', remove: ['kelvo002.002'],
+      arrived: (s) => /^File not found in module KELVO002 at address/.test(modelRowText(s.model, 2)) },
+  ];
+  for (const c of lateArticles) {
+    test(`an article opened before it arrives: ${c.name}`, async () => {
+      const host = await startStaticServer(siteCopy({ remove: c.remove }), { held: ['kelvo002.002'] });
+      try {
+        const session = await atTheMenu(host.url);
+        await session.waitFor(() => host.holding('kelvo002.002'), 'the page to ask for the article');
+        await session.press('ArrowDown');
+        await session.settle();
+        await session.press('Enter');
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const waiting = await session.snapshot();
+        assert.deepEqual([waiting.waiting, waiting.queued], [false, 0], 'the program took Enter and waits for the file');
+        assert.ok(!c.arrived(waiting), 'nothing of the article, nor a report, before it arrives');
+        host.release('kelvo002.002');
+        const shown = await session.waitFor((s) => s.waiting && c.arrived(s), c.name);
+        assert.equal(await session.canvasDifference(atlas), null);
+        assertTextLayerShowsTheModel(shown);
+        assert.deepEqual(session.errors, []);
+        await session.close();
+      } finally {
+        await host.close();
+      }
+    });
+  }
+
   test('a missing article ends with the failure report, and one key ends the program', async () => {
     const folder = siteCopy({ remove: ['kelvo002.002'] });
     const host = await startStaticServer(folder);

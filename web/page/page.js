@@ -1,16 +1,18 @@
-// The page around one program. It starts fetching the font atlas and the
-// files the page names (the body's data-files: the articles beside the
-// reader) while the WebAssembly module loads, and lets the program start
-// once they are in the page's memory; a file the host does not have is
-// simply not there, as on a disk. It then draws what the program presents
+// The page around one program. It starts fetching the font atlas while the
+// WebAssembly module loads, and lets the program start once it is there.
+// The files the page names (the body's data-files: the articles beside the
+// reader) follow the first screen, which needs none of them, into the
+// page's memory; the program's open of one still on its way waits for it
+// (web/entry/page_files.cpp), and a file the host does not have is simply
+// not there, as on a disk. It then draws what the program presents
 // (screen_canvas.js, screen_cursor.js, text_layer.js), sizes the screen to
 // the window (screen_fit.js), queues the inputs (keyboard.js, pointer.js,
 // onscreen_keys.js and soft_keyboard.js) and wakes the program's input
 // wait, and when the program ends keeps the last screen and offers, on the
 // line under it, to start again and to send the file the program wrote to
 // the publisher (application_sending.js) or download it. Once the first
-// screen is up it registers the service worker that keeps the site for
-// visits without a network.
+// screen is up and the named files are in, it registers the service worker
+// that keeps the site for visits without a network.
 const kelvoPage = (() => {
   const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
@@ -31,7 +33,21 @@ const kelvoPage = (() => {
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
       () => null);
   const fontLoad = fetchBytes('vga8x16.font');
-  const fileLoads = fileNames.map((name) => fetchBytes(name).then((bytes) => ({ name, bytes })));
+  // The named files not yet in the page's memory or known to be missing,
+  // each with the promise of its arrival; none is asked for before
+  // askForFiles.
+  const arriving = new Map();
+  let filesAsked = false;
+  function askForFiles() {
+    if (filesAsked) return;
+    filesAsked = true;
+    for (const name of fileNames) {
+      arriving.set(name, fetchBytes(name).then((bytes) => {
+        if (bytes !== null) Module.pageFiles.put(name, bytes);
+        arriving.delete(name);
+      }));
+    }
+  }
 
   let canvasScreen = null;
   let textLayer = null;
@@ -97,6 +113,7 @@ const kelvoPage = (() => {
   // two names go to it in one buffer kept for the page's life.
   let keyNames = 0;
   function translateKey(key, code, modifiers) {
+    if (!programReady) return -2;  // until the program runs, keys are the browser's
     if (lengthBytesUTF8(key) >= 64 || lengthBytesUTF8(code) >= 64) return -2;  // no key of ours has such a name
     if (keyNames === 0) keyNames = Module._malloc(128);
     stringToUTF8(key, keyNames, 64);
@@ -105,8 +122,15 @@ const kelvoPage = (() => {
   }
 
   // The screen as large as the window lets it be (screen_fit.js), with the
-  // on-screen keys below or beside it on a touch device.
+  // on-screen keys below or beside it on a touch device (made when the page
+  // first finds itself on one).
   function layout() {
+    if (touchScreen.matches && onscreenKeys === null && onscreenKeyNames.length > 0) {
+      onscreenKeys = new KelvoOnscreenKeys(keysPanel, onscreenKeyNames, (key, code, modifiers) => {
+        const input = translateKey(key, code, modifiers);
+        if (input >= 0) deliverKey(input);
+      });
+    }
     const touch = touchScreen.matches && onscreenKeys !== null;
     keysPanel.hidden = !touch;
     // The line as it is while the program runs: its offers at the end
@@ -146,12 +170,8 @@ const kelvoPage = (() => {
     again.textContent = 'Start again';
     again.addEventListener('click', () => window.location.reload());
     parts.push(again);
-    let written = null;
-    try {
-      if (writtenFile !== '') written = FS.readFile(writtenFile);
-    } catch (error) {
-      written = null;  // the run ended before the file was made
-    }
+    // None when the run ended before the file was made.
+    const written = writtenFile !== '' ? Module.pageFiles.get(writtenFile) : null;
     if (written !== null) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([written], { type: 'application/octet-stream' }));
@@ -167,13 +187,12 @@ const kelvoPage = (() => {
     again.focus();
   }
 
-  Module.preRun = [() => {
-    addRunDependency('kelvo-page');
-    Promise.all([fontLoad, ...fileLoads]).then(([font, ...files]) => {
-      if (font === null || font.length !== 4096) {
-        statusLine.textContent = 'The screen font could not be loaded; reload the page to try again.';
-        return;
-      }
+  // The page's own parts are made as soon as the font is in, while the
+  // WebAssembly module may still be compiling; the program starts once both
+  // are ready.
+  let programReady = false;
+  const pageMade = fontLoad.then((font) => {
+    if (font !== null && font.length === 4096) {
       canvasScreen = new KelvoScreenCanvas(canvas, font);
       cursor = new KelvoScreenCursor(screen, kelvoVgaPalette.map((rgb) => `#${rgb.toString(16).padStart(6, '0')}`));
       // Asked of the program once it runs.
@@ -188,29 +207,48 @@ const kelvoPage = (() => {
           if (!ended && cursorAt.visible) softKeyboard.focus();
         },
       });
-      if (onscreenKeyNames.length > 0) {
-        onscreenKeys = new KelvoOnscreenKeys(keysPanel, onscreenKeyNames, (key, code, modifiers) => {
-          const input = translateKey(key, code, modifiers);
-          if (input >= 0) deliverKey(input);
-        });
-      }
       layout();
       window.addEventListener('resize', layout);
       touchScreen.addEventListener('change', layout);
-      for (const file of files) {
-        if (file.bytes !== null) FS.writeFile(file.name, file.bytes);
-      }
       screen.focus({ focusVisible: false });  // the ring is for finding the screen again by Tab
+      return true;
+    }
+    statusLine.textContent = 'The screen font could not be loaded; reload the page to try again.';
+    return false;
+  });
+  Module.preRun = [() => {
+    addRunDependency('kelvo-page');
+    pageMade.then((made) => {
+      if (!made) return;
+      programReady = true;
       removeRunDependency('kelvo-page');
     });
   }];
+
+  // The changed cells of a present whose text layer has not caught up yet,
+  // or null: the first screen's text (invisible, and most of the time a
+  // present takes) waits until that screen has been drawn on view.
+  let textBehind = null;
+  function catchUpText() {
+    if (textBehind === null) return;
+    const changed = textBehind;
+    textBehind = null;
+    textLayer.present(HEAPU8.subarray(cellsAddress, cellsAddress + 4000), changed);
+  }
 
   return {
     present(address, cursorRow, cursorColumn, cursorVisible, beeps) {
       cellsAddress = address;
       const cells = HEAPU8.subarray(address, address + 4000);
       const changed = canvasScreen.present(cells);
-      textLayer.present(cells, changed);
+      if (firstScreen) {
+        textBehind = changed;
+        requestAnimationFrame(() => setTimeout(catchUpText));
+        setTimeout(catchUpText, 100);  // a page out of view draws no frame
+      } else {
+        catchUpText();
+        textLayer.present(cells, changed);
+      }
       const cursorAttribute = cells[((cursorRow - 1) * 80 + cursorColumn - 1) * 2 + 1];
       cursor.present(cursorRow, cursorColumn, cursorVisible, cursorAttribute, changed.length > 0);
       if (cursorRow !== cursorAt.row || cursorColumn !== cursorAt.column) {
@@ -222,7 +260,9 @@ const kelvoPage = (() => {
       if (firstScreen) {
         firstScreen = false;
         performance.mark('kelvo-first-screen');
-        keepForOffline();
+        askForFiles();
+        // Once they are in, the worker's copy takes them from the browser's cache.
+        Promise.all(arriving.values()).then(keepForOffline);
       }
     },
     takeInput() {
@@ -246,6 +286,15 @@ const kelvoPage = (() => {
     takePointerInput(on) {
       pointerTaken = on;
     },
+    // Whether the file `name` is one the page names and has not yet put in
+    // its memory (or found missing), and the promise of its arrival.
+    fileArriving(name) {
+      return fileNames.includes(name) && (!filesAsked || arriving.has(name));
+    },
+    fileArrival(name) {
+      askForFiles();
+      return arriving.get(name) || Promise.resolve();
+    },
     queryParameter(name) {
       return new URLSearchParams(window.location.search).get(name);
     },
@@ -260,7 +309,7 @@ const kelvoPage = (() => {
     // so it is what was presented; after its end, the last one presented)
     // and what the canvas has drawn of it.
     ready() {
-      return canvasScreen !== null;
+      return canvasScreen !== null && textBehind === null;
     },
     snapshot() {
       const live = !ended && cellsAddress !== 0;

@@ -33,8 +33,9 @@ class KelvoScreenCanvas {
     this.blinkOn = true;
     this.timer = 0;
     this.dirty = null;
-    this.drawAll();
-    this.flush();
+    // The cells start as code 0 in black on black, all black pixels, which
+    // is what an opaque canvas shows before anything is drawn on it.
+    this.pixels.fill(this.colours[0]);
   }
 
   // cells: 4000 bytes, character then attribute for each cell in screen
@@ -84,10 +85,6 @@ class KelvoScreenCanvas {
     this.schedule();
   }
 
-  drawAll() {
-    for (let index = 0; index < 2000; ++index) this.drawCell(index);
-  }
-
   drawCell(index) {
     const character = this.cells[index * 2];
     const attribute = this.cells[index * 2 + 1];
@@ -97,10 +94,26 @@ class KelvoScreenCanvas {
     const column = index % 80;
     const row = (index - column) / 80;
     const glyph = character * 16;
+    const atlas = this.atlas;
+    const pixels = this.pixels;
     let pixel = row * 16 * 640 + column * 8;
+    // Eight pixels a glyph row, written out, and a blank row filled: the
+    // first screen draws every cell before the script engine has compiled
+    // this function.
     for (let y = 0; y < 16; ++y, pixel += 640) {
-      const bits = this.atlas[glyph + y];
-      for (let x = 0; x < 8; ++x) this.pixels[pixel + x] = (bits & (0x80 >> x)) ? foreground : background;
+      const bits = atlas[glyph + y];
+      if (bits === 0) {
+        pixels.fill(background, pixel, pixel + 8);
+        continue;
+      }
+      pixels[pixel] = bits & 0x80 ? foreground : background;
+      pixels[pixel + 1] = bits & 0x40 ? foreground : background;
+      pixels[pixel + 2] = bits & 0x20 ? foreground : background;
+      pixels[pixel + 3] = bits & 0x10 ? foreground : background;
+      pixels[pixel + 4] = bits & 0x08 ? foreground : background;
+      pixels[pixel + 5] = bits & 0x04 ? foreground : background;
+      pixels[pixel + 6] = bits & 0x02 ? foreground : background;
+      pixels[pixel + 7] = bits & 0x01 ? foreground : background;
     }
     this.markDirty(column, row);
   }

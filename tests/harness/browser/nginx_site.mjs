@@ -7,8 +7,9 @@
 // It owns a scratch prefix: the main configuration (Debian's nginx.conf's
 // settings, with the pid file, logs and temporary folders moved into the
 // prefix), the certificate, the access log (one line per request: method,
-// URI as sent, status, bytes sent, protocol, and what the browser fetched it
-// as: its Sec-Fetch-Dest, "-" for a client that sends none) and, unless
+// URI as sent, status, bytes sent, protocol, what the browser fetched it
+// as (its Sec-Fetch-Dest, "-" for a client that sends none) and when the
+// answer was done, in seconds since 1970 to the millisecond) and, unless
 // given one, the drop's folder (accessLog and errorLog name the logs). nginx runs as the current user (as root: its workers too,
 // so that the tests read what they write, as the current user does
 // otherwise). stop() ends it and keeps its ports for start(); close() also
@@ -113,7 +114,7 @@ function mainConfiguration(prefix, { callerHeader }) {
     '  default_type application/octet-stream;',
     '  ssl_protocols TLSv1.2 TLSv1.3;',
     '  ssl_prefer_server_ciphers on;',
-    '  log_format visits "$request_method $request_uri $status $bytes_sent $server_protocol $http_sec_fetch_dest";',
+    '  log_format visits "$request_method $request_uri $status $bytes_sent $server_protocol $http_sec_fetch_dest $msec";',
     `  access_log "${prefix}/access.log" visits;`,
     '  gzip on;',
     ...['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'].map((name) => `  ${temp(name)}`),

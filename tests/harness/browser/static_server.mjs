@@ -3,8 +3,10 @@
 // entity tag for each file's contents, so that asking again for a file
 // the browser has costs a "304 Not Modified" (as a publisher's host or
 // content network would send the site). Names listed in `missing` answer
-// 404, as from a host that lacks them. It counts the bytes of every answer's
-// body by path, for the benchmark.
+// 404, as from a host that lacks them. The answers for names listed in
+// `held` wait until the test releases them (`release(name)`; `holding(name)`
+// says whether one waits), as from a slow link. It counts the bytes of
+// every answer's body by path, for the benchmark.
 //
 // With `drop` (a folder) it also takes applications as the shipped nginx
 // block does: a PUT of /applications/<32 hex digits>.app is stored there
@@ -58,15 +60,23 @@ function takeApplication(drop, request, response, host) {
   return undefined;
 }
 
-export async function startStaticServer(given, { missing = [], drop = null } = {}) {
+export async function startStaticServer(given, { missing = [], drop = null, held = [] } = {}) {
   const folder = path.resolve(given);
   const host = { dropAnswer: null, dropRequests: [] };
+  const waiting = new Map(held.map((name) => [name, []]));  // name -> answers waiting for its release
   const server = http.createServer((request, response) => {
     if (drop !== null && request.url.startsWith('/applications/')) {
       takeApplication(drop, request, response, host);
       return;
     }
     const name = decodeURIComponent(new URL(request.url, 'http://host').pathname).replace(/^\/+/, '') || 'index.html';
+    if (waiting.has(name)) {
+      waiting.get(name).push(() => answer(name, request, response));
+      return;
+    }
+    answer(name, request, response);
+  });
+  function answer(name, request, response) {
     const file = path.join(folder, path.normalize(name));
     if (!file.startsWith(folder) || missing.includes(name) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
@@ -93,7 +103,7 @@ export async function startStaticServer(given, { missing = [], drop = null } = {
     response.writeHead(200, headers);
     response.end(sent);
     bytesSent.set(`/${name}`, (bytesSent.get(`/${name}`) || 0) + sent.length);
-  });
+  }
   const bytesSent = new Map();
   // Connections the browser keeps open would hold up close().
   const sockets = new Set();
@@ -105,6 +115,12 @@ export async function startStaticServer(given, { missing = [], drop = null } = {
   return Object.assign(host, {
     url: `http://127.0.0.1:${server.address().port}/`,
     bytesSent,
+    holding: (name) => (waiting.get(name) || []).length > 0,
+    release(name) {
+      const answers = waiting.get(name);
+      waiting.delete(name);
+      for (const send of answers) send();
+    },
     close: () => new Promise((resolve) => {
       server.close(resolve);
       for (const socket of sockets) socket.destroy();
