@@ -1,12 +1,14 @@
 // appform's Send in headless Chromium. Against a private nginx running the
 // shipped blocks: the file typed through the keyboard reaches the drop byte
-// for byte as the terminal program writes it; with the network cut for the
-// page and its service worker, a reload, the page closed (the worker's
-// sync), nginx stopped, or past the drop's rate, it waits in the browser
-// and arrives once when it can. Against the tests' own host, whose drop
-// answers what a test tells it: each answer's words, which are tried again,
-// what the request carries, the file still offered for download after a
-// reload; and the offers sized for a finger without shrinking the screen.
+// for byte as the terminal program writes it; kept from the run's end, it
+// survives a reload before Send and goes only when Send is pressed; with
+// the network cut for the page and its service worker, a reload, the page
+// closed (the worker's sync), nginx stopped, or past the drop's rate, it
+// waits in the browser and arrives once when it can. Against the tests' own
+// host, whose drop answers what a test tells it: each answer's words, which
+// are tried again, what the request carries, the file still offered for
+// download after a reload, several not sent yet counted and sent one by
+// one; and the offers sized for a finger without shrinking the screen.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import https from 'node:https';
