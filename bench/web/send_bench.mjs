@@ -1,13 +1,13 @@
 // A send's time on loopback: appform's page, served by a private nginx
 // running the shipped blocks (tests/harness/browser/nginx_site.mjs), sends
 // ROUNDS (default 30, the drop's burst from one address) applications one
-// after another, each with an id of its own, as Send does (kept in
-// IndexedDB, PUT, its state written back): the file a run of empty answers
-// writes, and, from a fresh nginx and browser, one as large as the drop
-// takes (23 answers of 126 bytes and their line ends, 2,944 bytes). Prints
-// the median and range of the PUT alone (the browser's Resource Timing of
-// the request) and of the whole send (kept, sent and marked sent, in the
-// page).
+// after another, each with an id of its own, kept in IndexedDB as a run's
+// end keeps it and then sent as Send does (chosen, PUT, its state written
+// back): the file a run of empty answers writes, and, from a fresh nginx
+// and browser, one as large as the drop takes (23 answers of 126 bytes and
+// their line ends, 2,944 bytes). Prints the median and range of the PUT
+// alone (the browser's Resource Timing of the request) and of the whole
+// send (from the press: chosen, sent and marked sent, in the page).
 //   KELVO_SITE=build-web/site node bench/web/send_bench.mjs [ROUNDS]
 import fs from 'node:fs';
 
@@ -40,8 +40,9 @@ async function measure(file) {
       const results = [];
       for (let round = 0; round < count; ++round) {
         const id = kelvoOutbox.newId();
-        const start = performance.now();
         await kelvoOutbox.keep(id, document.baseURI, 'Zendrath.app', new Uint8Array(sent));
+        const start = performance.now();
+        await kelvoOutbox.choose(id);
         const left = await kelvoOutbox.sendAll();
         const whole = performance.now() - start;
         const request = performance.getEntriesByName(new URL(`applications/${id}.app`, document.baseURI).href)[0];

@@ -1,12 +1,14 @@
 // appform's Send in headless Chromium. Against a private nginx running the
 // shipped blocks: the file typed through the keyboard reaches the drop byte
-// for byte as the terminal program writes it; with the network cut for the
-// page and its service worker, a reload, the page closed (the worker's
-// sync), nginx stopped, or past the drop's rate, it waits in the browser
-// and arrives once when it can. Against the tests' own host, whose drop
-// answers what a test tells it: each answer's words, which are tried again,
-// what the request carries, the file still offered for download after a
-// reload; and the offers sized for a finger without shrinking the screen.
+// for byte as the terminal program writes it; kept from the run's end, it
+// survives a reload before Send and goes only when Send is pressed; with
+// the network cut for the page and its service worker, a reload, the page
+// closed (the worker's sync), nginx stopped, or past the drop's rate, it
+// waits in the browser and arrives once when it can. Against the tests' own
+// host, whose drop answers what a test tells it: each answer's words, which
+// are tried again, what the request carries, the file still offered for
+// download after a reload, several not sent yet counted and sent one by
+// one; and the offers sized for a finger without shrinking the screen.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import https from 'node:https';
@@ -84,6 +86,24 @@ function kept(session) {
   }));
 }
 
+// What the browser keeps, once it holds `count` applications (the page
+// stores one as its run ends, without waiting).
+async function keptOnce(session, count = 1) {
+  let records = [];
+  for (let i = 0; i < 100 && records.length < count; ++i) {
+    records = await kept(session);
+    if (records.length < count) await pause(20);
+  }
+  assert.equal(records.length, count, JSON.stringify(records));
+  return records;
+}
+
+// The offers listed under the screen for applications not sent yet.
+const listedOffers = (session) => session.page.evaluate(() => Array.from(
+    document.querySelectorAll('#applications button, #applications a'), (offer) => `${offer.localName}: ${offer.textContent}`));
+
+const kNotSentYet = /^Your application of .+ \(reference [0-9a-f]{8}\) is not sent yet\. Send to the publisher Download Zendrath\.app$/;
+
 const dropFiles = (folder) => fs.readdirSync(folder).sort();
 
 // Waits until the drop holds `count` files and a moment longer, in which
@@ -121,6 +141,25 @@ async function cutNetwork(browser, session) {
   };
 }
 
+// The worker's Background Sync, fired as DevTools fires it, from a page of
+// its own (so it still works once the applicant's page is closed; close()
+// it to bring the applicant's back to the front).
+async function workerSync(browser, origin) {
+  const other = await browser.newPage();
+  const client = await other.createCDPSession();
+  const registrations = [];
+  client.on('ServiceWorker.workerRegistrationUpdated', (event) => registrations.push(...event.registrations));
+  await client.send('ServiceWorker.enable');
+  for (let i = 0; i < 100 && !registrations.some((r) => r.scopeURL === `${origin}/` && !r.isDeleted); ++i) await pause(20);
+  const registration = registrations.find((r) => r.scopeURL === `${origin}/` && !r.isDeleted);
+  assert.ok(registration, `the worker's registration among ${JSON.stringify(registrations)}`);
+  return {
+    fire: () => client.send('ServiceWorker.dispatchSyncEvent',
+                            { origin, registrationId: registration.registrationId, tag: kSyncTag, lastChance: false }),
+    close: () => other.close(),
+  };
+}
+
 function emptyDrop(folder) {
   for (const file of fs.readdirSync(folder)) fs.rmSync(path.join(folder, file));
 }
@@ -150,15 +189,54 @@ describe('appform sends to the publisher through the shipped nginx', { skip: ngi
     const session = await openForm(browser, `${nginx.origin}/appform.html`);
     await endRun(session, ['recall me', ...kSomeAnswers]);
     assert.equal((await session.statusLine()).exitCode, 0);
+    const terminal = terminalFile(['recall me', ...kSomeAnswers]);
+    const [unsent] = await keptOnce(session);
+    assert.deepEqual(unsent, { id: unsent.id, fields: ['bytes', 'id', 'name', 'state', 'stored', 'url'], state: 'unsent',
+                               bytes: terminal.bytes.toString('hex') }, 'kept from the end of the run, not sent');
     await send(session);
     const text = await waitForStanding(session, /^Sent to the publisher on .+ \(reference [0-9a-f]{8}\)\.$/);
     const [file] = await dropHolds(nginx.drop, 1);
+    assert.equal(file, `${unsent.id}.app`, 'sent under the id made at the end of the run');
     assert.ok(text.includes(`(reference ${file.slice(0, 8)})`), text);
-    const terminal = terminalFile(['recall me', ...kSomeAnswers]);
     assert.equal(fs.readFileSync(path.join(nginx.drop, file)).toString('hex'), terminal.bytes.toString('hex'));
     assert.equal((fs.statSync(path.join(nginx.drop, file)).mode & 0o777).toString(8), '600');
     assert.deepEqual(await kept(session), [{ id: file.slice(0, 32), fields: ['id', 'sentAt', 'state'], state: 'sent', bytes: null }]);
     assert.equal(await session.page.$('#send-application'), null, 'Send is offered once');
+    assert.deepEqual(session.errors, []);
+  });
+
+  test('the run ended and the page reloaded before Send: listed as not sent; nothing goes without a press, past the first pause, offline and back, nor on the worker\'s sync; its Download is the terminal\'s file, its Send delivers it once', async () => {
+    await fresh();
+    const session = await openForm(browser, `${nginx.origin}/appform.html`);
+    await endRun(session, ['', ...kSomeAnswers]);
+    const [unsent] = await keptOnce(session);
+    await session.page.reload();
+    await session.waitFor((s) => s !== null && s.waiting, 'appform after the reload');
+    const text = await waitForStanding(session, kNotSentYet);
+    assert.ok(text.includes(`(reference ${unsent.id.slice(0, 8)})`), text);
+    assert.deepEqual(await listedOffers(session), ['button: Send to the publisher', 'a: Download Zendrath.app']);
+
+    const cut = await cutNetwork(browser, session);
+    await pause(500);
+    await cut.restore();  // the page hears `online`
+    const sync = await workerSync(browser, nginx.origin);
+    await sync.fire();
+    await sync.close();
+    await session.page.bringToFront();
+    await pause(6000);  // past the first pause
+    assert.deepEqual(dropFiles(nginx.drop), [], 'nothing sent without a press');
+    assert.match(await standing(session), kNotSentYet);
+    assert.equal((await kept(session))[0].state, 'unsent');
+
+    const terminal = terminalFile(['', ...kSomeAnswers]);
+    assert.equal((await session.download('#applications a', 'Zendrath.app')).toString('hex'), terminal.bytes.toString('hex'));
+    await session.page.click('#applications button');
+    await waitForStanding(session, /^Sent to the publisher on .+ \(reference [0-9a-f]{8}\)\.$/);
+    const [file] = await dropHolds(nginx.drop, 1);
+    assert.equal(file, `${unsent.id}.app`);
+    assert.equal(fs.readFileSync(path.join(nginx.drop, file)).toString('hex'), terminal.bytes.toString('hex'));
+    assert.deepEqual(await kept(session), [{ id: unsent.id, fields: ['id', 'sentAt', 'state'], state: 'sent', bytes: null }]);
+    assert.deepEqual(await listedOffers(session), []);
     assert.deepEqual(session.errors, []);
   });
 
@@ -218,21 +296,13 @@ describe('appform sends to the publisher through the shipped nginx', { skip: ngi
     await send(session);
     await waitForStanding(session, /waiting to be sent \(no connection\)/);
 
-    const other = await browser.newPage();
-    const client = await other.createCDPSession();
-    const registrations = [];
-    client.on('ServiceWorker.workerRegistrationUpdated', (event) => registrations.push(...event.registrations));
-    await client.send('ServiceWorker.enable');
+    const sync = await workerSync(browser, nginx.origin);
     await session.close();
-    for (let i = 0; i < 100 && registrations.length === 0; ++i) await pause(20);
-    const registration = registrations.find((r) => r.scopeURL === `${nginx.origin}/` && !r.isDeleted);
-    assert.ok(registration, `the worker's registration among ${JSON.stringify(registrations)}`);
     await pause(1000);
     assert.deepEqual(dropFiles(nginx.drop), [], 'nothing went while the network was cut');
 
     await cut.restore();
-    await client.send('ServiceWorker.dispatchSyncEvent',
-                      { origin: nginx.origin, registrationId: registration.registrationId, tag: kSyncTag, lastChance: false });
+    await sync.fire();
     await dropHolds(nginx.drop, 1);
 
     const reopened = await PageSession.open(browser, `${nginx.origin}/appform.html`);
@@ -402,18 +472,59 @@ describe('appform sends to the tests\' own host', () => {
     await host.close();
   });
 
-  test('a browser that will not keep the application says so, and sends nothing it could lose', async () => {
+  test('a browser that will not keep the application as the run ends says so, offers no Send, and sends nothing it could lose', async () => {
     const { host } = await hostAnswering(null);
     const session = await openForm(browser, `${host.url}appform.html`);
-    await endRun(session);
     await session.page.evaluate(() => {
       IDBObjectStore.prototype.put = () => {
         throw new DOMException('the disk is full', 'QuotaExceededError');
       };
     });
-    await send(session);
-    await waitForStanding(session, /^This browser would not keep the application, so it was not sent\. Download it and send it another way\.$/);
+    await endRun(session);
+    await waitForStanding(session, /^This browser would not keep the application, so it cannot be sent from this page\. Download it and send it another way\.$/);
+    assert.equal(await session.page.$('#send-application'), null, 'no Send');
+    assert.equal((await session.statusLine()).download, 'Zendrath.app', 'Download is still offered');
+    await pause(500);
     assert.equal(host.dropRequests.length, 0);
+    await session.close();
+    await host.close();
+  });
+
+  test('two runs not sent, then a reload: counted, each with its own Send and Download; Tab reaches the first Send, Enter sends that one alone', async () => {
+    const { host, drop } = await hostAnswering(null);
+    const session = await openForm(browser, `${host.url}appform.html`);
+    await endRun(session);
+    await keptOnce(session);
+    await session.page.click('#status-line button');  // Start again
+    await session.waitFor((s) => s !== null && s.waiting && modelRowText(s.model, 1) === 'Press Enter', 'appform again');
+    await waitForStanding(session, kNotSentYet);
+    await endRun(session, ['', 'someone else', ...Array(22).fill('')]);
+    const records = await keptOnce(session, 2);
+    await session.page.reload();
+    await session.waitFor((s) => s !== null && s.waiting, 'appform after the reload');
+    const text = await waitForStanding(session, /^2 applications are not sent yet\.\n/);
+    const listed = text.split('\n').slice(1);
+    assert.equal(listed.length, 2, text);
+    for (const line of listed) assert.match(line, /^Application of .+ \(reference [0-9a-f]{8}\): Send to the publisher Download Zendrath\.app$/);
+    assert.deepEqual(records.map((record) => record.id.slice(0, 8)).sort(),
+                     listed.map((line) => line.match(/reference ([0-9a-f]{8})/)[1]).sort());
+    const first = records.find((record) => record.id.startsWith(listed[0].match(/reference ([0-9a-f]{8})/)[1]));
+
+    await session.press('Tab');
+    assert.equal(await session.page.evaluate(() => document.activeElement.textContent), 'Send to the publisher');
+    await session.press('Enter');
+    const after = await waitForStanding(session, /^Your application of .+ is not sent yet\. .*\nSent to the publisher on .+\.$/);
+    assert.ok(after.includes(`Sent to the publisher on`) && after.endsWith(`(reference ${first.id.slice(0, 8)}).`), after);
+    assert.deepEqual(dropFiles(drop), [`${first.id}.app`]);
+    assert.equal(host.dropRequests[0].body.toString('hex'), first.bytes);
+    const focused = await session.page.evaluate(() => {
+      const offer = document.activeElement;
+      return `${offer.textContent}, for ${document.getElementById(offer.getAttribute('aria-describedby'))?.textContent}`;
+    });
+    assert.match(focused, /^Send to the publisher, for Your application of .+ is not sent yet\.$/, 'the focus goes on to the other\'s Send');
+    assert.ok(!focused.includes(first.id.slice(0, 8)), focused);
+    await pause(500);
+    assert.equal(host.dropRequests.length, 1, 'the other is not sent');
     await session.close();
     await host.close();
   });
@@ -445,18 +556,19 @@ describe('appform sends to the tests\' own host', () => {
     await host.close();
   });
 
-  // The screen's box, and the offers' boxes under it, in CSS pixels.
-  const boxes = (session) => session.page.evaluate(() => {
+  // The screen's box, and the boxes of the offers in `where` under it, in
+  // CSS pixels.
+  const boxes = (session, where = '#status-line') => session.page.evaluate((where) => {
     const box = (element) => {
       const { width, height } = element.getBoundingClientRect();
       return { width, height };
     };
     return {
       screen: box(document.getElementById('screen')),
-      offers: Array.from(document.querySelectorAll('#status-line button, #status-line a'))
+      offers: Array.from(document.querySelectorAll(`${where} button, ${where} a`))
         .map((element) => Object.assign({ name: element.textContent }, box(element))),
     };
-  });
+  }, where);
   for (const device of [kPhonePortrait, kPhoneLandscape]) {
     test(`on a phone ${device.width} x ${device.height}: every offer at least 44 x 44, the screen as large as while the form ran, turned or not`, async () => {
       const { host } = await hostAnswering(null);
@@ -472,6 +584,15 @@ describe('appform sends to the tests\' own host', () => {
       await emulate(session.page, device);
       await pause(200);
       assert.deepEqual((await boxes(session)).screen, running.screen, 'turned and back');
+
+      // Reloaded before Send: the offers listed for it, finger-sized too.
+      await session.page.reload();
+      await session.waitFor((s) => s !== null && s.waiting, 'appform after the reload');
+      await waitForStanding(session, kNotSentYet);
+      const listed = await boxes(session, '#applications');
+      assert.deepEqual(listed.offers.map((offer) => offer.name), ['Send to the publisher', 'Download Zendrath.app']);
+      for (const offer of listed.offers) assert.ok(offer.width >= 44 && offer.height >= 44, JSON.stringify(offer));
+      assert.deepEqual(listed.screen, running.screen);
       await session.close();
       await host.close();
     });

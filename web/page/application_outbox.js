@@ -1,14 +1,16 @@
-// The applications the applicant chose to send, kept in the browser until
-// the publisher's site confirms each one. The pages and the service worker
-// both hold this file: a page sends when it opens, when the connection
-// comes back and after growing pauses (application_sending.js); the worker
-// sends on a Background Sync, with no page open.
+// The applications appform's runs wrote, kept in the browser from the end
+// of each run until the publisher's site confirms it. The pages and the
+// service worker both hold this file: a page sends when it opens, when the
+// connection comes back and after growing pauses (application_sending.js);
+// the worker sends on a Background Sync, with no page open.
 //
 // Each application is one record in IndexedDB under its id (32 hex digits,
 // made when its run ended): its address, its file's bytes and its state.
-// Sending it is one PUT of those bytes to its address; the same id sent
-// again stores the same file once, so a try is always safe to repeat. The
-// server's answer sets the state:
+// It starts 'unsent', and none of those tries takes it until the applicant
+// chooses to send it, which makes it 'sending'. Sending it is one PUT of
+// those bytes to its address; the same id sent again stores the same file
+// once, so a try is always safe to repeat. The server's answer sets the
+// state:
 //   201, 204            sent: the record keeps only the id and the time
 //   429                 later: too many from this address; tried again
 //   413                 refused: too large; not tried again
@@ -47,6 +49,11 @@ const kelvoOutbox = (() => {
         records.set(record.id, record);
         return Promise.resolve();
       },
+      update: (id, change) => {
+        const record = records.has(id) ? change(records.get(id)) : null;
+        if (record !== null) records.set(id, record);
+        return Promise.resolve();
+      },
     };
   }
 
@@ -62,6 +69,16 @@ const kelvoOutbox = (() => {
       all: () => transaction('readonly', (store) => requested(store.getAll())),
       put: (record) => transaction('readwrite', (store) => {
         store.put(record);
+      }),
+      // `change` gets the record and gives the one to put in its place, or
+      // null to leave it; read and written in one transaction, so no other
+      // page's or the worker's write comes between.
+      update: (id, change) => transaction('readwrite', (store) => {
+        const reading = store.get(id);
+        reading.onsuccess = () => {
+          const record = reading.result === undefined ? null : change(reading.result);
+          if (record !== null) store.put(record);
+        };
       }),
     };
   }
@@ -83,10 +100,14 @@ const kelvoOutbox = (() => {
     return opened;
   }
 
-  async function write(record) {
-    await (await store()).put(record);
+  function told() {
     heard();
     if (changes !== null) changes.postMessage('changed');
+  }
+
+  async function write(record) {
+    await (await store()).put(record);
+    told();
   }
 
   // The server's status, or 0 when none came (no connection, no answer in
@@ -133,20 +154,29 @@ const kelvoOutbox = (() => {
       return Array.from(bits, (byte) => byte.toString(16).padStart(2, '0')).join('');
     },
 
-    // A new application to send: its id, the page it came from (its
-    // address is applications/<id>.app beside that page), its file's name
-    // and bytes.
+    // The file a run has just written, kept unsent: its id, the page it
+    // came from (its address is applications/<id>.app beside that page),
+    // its file's name and bytes.
     keep(id, page, name, bytes) {
       const url = new URL(`applications/${id}.app`, page).href;
-      return write({ id, url, name, bytes, state: 'sending', stored: Date.now() });
+      return write({ id, url, name, bytes, state: 'unsent', stored: Date.now() });
+    },
+
+    // The applicant chose to send this unsent application: the tries take
+    // it from now on. Any other state is left as it is (sent from another
+    // page already, say).
+    async choose(id) {
+      await (await store()).update(id, (record) => (record.state === 'unsent' ? Object.assign({}, record, { state: 'sending' }) : null));
+      told();
     },
 
     records() {
       return store().then((kept) => kept.all());
     },
 
-    // Sends every application not yet confirmed, refused or in another's
-    // hands; resolves to how many are still to be sent.
+    // Sends every application chosen to be sent and not yet confirmed,
+    // refused or in another's hands; resolves to how many are still to be
+    // sent.
     sendAll() {
       if (typeof navigator.locks === 'object') return navigator.locks.request(kDatabase, sendAll);
       return sendAll();

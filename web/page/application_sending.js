@@ -1,11 +1,13 @@
 // The page's side of sending applications (application_outbox.js keeps
 // them): the Send offer at the end of a run, the tries, and on appform's
-// page where each application stands, in words.
+// page where each application stands, in words, with Send and Download for
+// those of earlier runs not sent yet.
 //
 // Either page tries when it opens, when the connection comes back, and
 // while any is still to go after a pause that doubles from 5 s to at most
 // 5 min; where the browser has Background Sync, the service worker is asked
-// to send too, so an application goes with the page closed.
+// to send too, so an application goes with the page closed. The tries take
+// only what the applicant chose to send.
 const kelvoFirstPause = 5000;
 const kelvoLongestPause = 300000;
 
@@ -30,6 +32,8 @@ const kelvoStandingWords = {
     (n) => `${n} applications were refused: this site takes no applications. Download them and send them another way.`],
 };
 
+const kelvoTimeWords = (time) => new Date(time).toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' });
+
 // Where the applications stand, as lines: one per group of those still
 // here (newest reason first), then one per sent application, newest first.
 function kelvoStandingLines(records) {
@@ -47,8 +51,7 @@ function kelvoStandingLines(records) {
   }
   for (const record of newestFirst) {
     if (record.state !== 'sent') continue;
-    const time = new Date(record.sentAt).toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' });
-    lines.push(`Sent to the publisher on ${time} (reference ${record.id.slice(0, 8)}).`);
+    lines.push(`Sent to the publisher on ${kelvoTimeWords(record.sentAt)} (reference ${record.id.slice(0, 8)}).`);
   }
   return lines;
 }
@@ -63,7 +66,9 @@ class KelvoApplicationSending {
     this.passing = false;
     this.again = false;
     this.thisRun = null;
+    this.thisRunSend = null;
     this.notKept = false;
+    this.refocus = null;  // the offer to focus once the words are put in again
     this.shown = null;
     this.downloads = new Map();  // id: the address of its file's bytes
     kelvoOutbox.listen(() => this.show());
@@ -75,25 +80,44 @@ class KelvoApplicationSending {
     this.show();
   }
 
-  // The Send button for the file a run wrote; `next` takes the focus once
-  // it is pressed. The id is made now, once per run.
+  // The Send button for the file a run wrote, which is kept now, unsent,
+  // under an id made now, once per run; `next` takes the focus once Send is
+  // pressed. Where the browser will not keep it, Send is taken away: the
+  // page sends nothing it could lose.
   offer(bytes, name, next) {
     const id = kelvoOutbox.newId();
+    this.thisRun = id;
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    const kept = kelvoOutbox.keep(id, document.baseURI, name, bytes.slice());
+    const button = this.sendButton(id, kept);
+    button.id = 'send-application';
+    button.addEventListener('click', () => next.focus());
+    this.thisRunSend = button;
+    kept.catch(() => this.refused(button));
+    return button;
+  }
+
+  // Send for application `id`, kept once `kept` resolves: the button goes
+  // once pressed, and the application to the tries.
+  sendButton(id, kept = Promise.resolve()) {
     const button = document.createElement('button');
     button.type = 'button';
-    button.id = 'send-application';
     button.textContent = 'Send to the publisher';
     button.addEventListener('click', () => {
+      if (document.activeElement === button && this.area !== null && this.area.contains(button)) {
+        this.refocus = `download-${id}`;
+      }
       button.remove();
-      next.focus();
-      this.thisRun = id;
-      if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-      kelvoOutbox.keep(id, document.baseURI, name, bytes.slice()).then(() => this.tryNow(), () => {
-        this.notKept = true;
-        this.show();
-      });
+      kept.then(() => kelvoOutbox.choose(id)).then(() => this.tryNow(), () => this.refused(button));
     });
     return button;
+  }
+
+  // The browser would not keep an application (or its choice to send it).
+  refused(button) {
+    button.remove();
+    this.notKept = true;
+    this.show();
   }
 
   tryNow() {
@@ -131,43 +155,87 @@ class KelvoApplicationSending {
   show() {
     if (this.area === null) return;
     kelvoOutbox.records().catch(() => []).then((records) => {
+      const thisRun = records.find((record) => record.id === this.thisRun);
+      if (thisRun && thisRun.state !== 'unsent') this.thisRunSend.remove();  // sent from another page
+      // Earlier runs' files still here (this run's is on the line above).
+      const others = records.filter((record) => record.bytes && record.id !== this.thisRun)
+        .sort((a, b) => b.stored - a.stored);
+      const unsent = others.filter((record) => record.state === 'unsent');
+      const earlier = others.filter((record) => record.state !== 'unsent');
       const lines = kelvoStandingLines(records);
-      if (this.notKept) lines.unshift('This browser would not keep the application, so it was not sent. Download it and send it another way.');
-      const earlier = records.filter((record) => record.bytes && record.id !== this.thisRun);
+      if (this.notKept) {
+        lines.unshift('This browser would not keep the application, so it cannot be sent from this page. Download it and send it another way.');
+      }
       // Unchanged words are not put in again, so a screen reader does not
       // say them again.
-      const said = JSON.stringify([lines, earlier.map((record) => record.id)]);
+      const said = JSON.stringify([lines, unsent.map((record) => record.id), earlier.map((record) => record.id)]);
       if (said === this.shown) return;
       this.shown = said;
-      const paragraphs = lines.map((line) => {
-        const paragraph = document.createElement('p');
-        paragraph.textContent = line;
-        return paragraph;
-      });
-      // Earlier runs' files still here (this run's is on the line above).
       for (const id of Array.from(this.downloads.keys())) {
-        if (!earlier.some((record) => record.id === id)) {
+        if (!others.some((record) => record.id === id)) {
           URL.revokeObjectURL(this.downloads.get(id));
           this.downloads.delete(id);
         }
       }
-      if (earlier.length > 0) paragraphs.push(this.downloadLinks(earlier));
+      const paragraphs = this.unsentOffers(unsent);
+      for (const line of lines) {
+        const paragraph = document.createElement('p');
+        paragraph.textContent = line;
+        paragraphs.push(paragraph);
+      }
+      if (earlier.length > 0) {
+        const paragraph = document.createElement('p');
+        for (const record of earlier) {
+          paragraph.append(this.downloadLink(record, `Download ${record.name} (reference ${record.id.slice(0, 8)})`), ' ');
+        }
+        paragraphs.push(paragraph);
+      }
+      // The offers go with the old words: the focus stays on the same offer
+      // (after Send, on that application's Download), or on the first one
+      // left, not on the page's start.
+      const active = document.activeElement;
+      const focused = this.refocus || (this.area.contains(active) ? active.dataset.offer : null);
+      this.refocus = null;
       this.area.replaceChildren(...paragraphs);
+      const next = this.area.querySelector(`[data-offer="${focused}"]`) || this.area.querySelector('button, a');
+      if (focused && next !== null) next.focus();
     });
   }
 
-  downloadLinks(records) {
-    const paragraph = document.createElement('p');
-    for (const record of records) {
-      if (!this.downloads.has(record.id)) {
-        this.downloads.set(record.id, URL.createObjectURL(new Blob([record.bytes], { type: 'application/octet-stream' })));
-      }
-      const link = document.createElement('a');
-      link.href = this.downloads.get(record.id);
-      link.download = record.name;
-      link.textContent = `Download ${record.name} (reference ${record.id.slice(0, 8)})`;
-      paragraph.append(link, ' ');
+  // Earlier runs' applications not sent yet, newest first, each in words
+  // with its own Send and Download; a count first when several.
+  unsentOffers(records) {
+    const paragraphs = [];
+    if (records.length > 1) {
+      const count = document.createElement('p');
+      count.textContent = `${records.length} applications are not sent yet.`;
+      paragraphs.push(count);
     }
-    return paragraph;
+    for (const record of records) {
+      const what = `of ${kelvoTimeWords(record.stored)} (reference ${record.id.slice(0, 8)})`;
+      const words = document.createElement('span');
+      words.id = `unsent-${record.id}`;
+      words.textContent = records.length > 1 ? `Application ${what}:` : `Your application ${what} is not sent yet.`;
+      const send = this.sendButton(record.id);
+      send.dataset.offer = `send-${record.id}`;
+      const download = this.downloadLink(record, `Download ${record.name}`);
+      for (const offer of [send, download]) offer.setAttribute('aria-describedby', words.id);
+      const paragraph = document.createElement('p');
+      paragraph.append(words, ' ', send, ' ', download);
+      paragraphs.push(paragraph);
+    }
+    return paragraphs;
+  }
+
+  downloadLink(record, text) {
+    if (!this.downloads.has(record.id)) {
+      this.downloads.set(record.id, URL.createObjectURL(new Blob([record.bytes], { type: 'application/octet-stream' })));
+    }
+    const link = document.createElement('a');
+    link.href = this.downloads.get(record.id);
+    link.download = record.name;
+    link.textContent = text;
+    link.dataset.offer = `download-${record.id}`;
+    return link;
   }
 }
