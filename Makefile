@@ -168,9 +168,15 @@ web-worker:
 	  -DOUTPUT=$(abspath $(SITE))/service-worker.js -P web/service_worker.cmake
 	cmake -DSITE=$(abspath $(SITE)) -P web/compress_site.cmake
 
+# A suite whose failed test leaves a browser or server open would keep node
+# alive: each file is stopped after this many seconds (the longest takes
+# under a minute).
+WEB_TEST_TIMEOUT ?= 600
 test-web: web
 	cmake --build $(BUILD) -j $(JOBS) --target appform kelvo002 terminal_appform_run terminal_screens
-	@for test in tests/web/*.test.mjs; do echo "== $$test"; $(WEB_TEST_ENV) node $$test || exit 1; done
+	@for test in tests/web/*.test.mjs; do echo "== $$test"; \
+	  $(WEB_TEST_ENV) timeout -k 10 $(WEB_TEST_TIMEOUT) node $$test || { status=$$?; \
+	    [ $$status -ne 124 ] || echo "$$test: still running after $(WEB_TEST_TIMEOUT) s, stopped"; exit 1; }; done
 
 bench-web: web
 	$(WEB_TEST_ENV) node bench/web/web_bench.mjs
