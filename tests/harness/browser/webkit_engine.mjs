@@ -47,7 +47,7 @@ function within(promise, milliseconds, what) {
 // Xvfb on a display it picks itself (-displayfd), so none in use is taken.
 async function startXvfb(log) {
   const server = spawn(kXvfb, ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                       { stdio: ['ignore', log, log, 'pipe'] });
+                       { stdio: ['ignore', log, log, 'pipe'], detached: true });
   const number = new Promise((resolve) => {
     let text = '';
     server.stdio[3].on('data', (chunk) => {
@@ -57,6 +57,32 @@ async function startXvfb(log) {
   });
   const display = await within(Promise.race([number, ended(server, 'Xvfb')]), kStartTimeout, 'Xvfb\'s start');
   return { server, display: `:${display}` };
+}
+
+// Each child leads a process group of its own (spawned detached), so what
+// it starts can be stopped with it.
+const groupAlive = (child) => {
+  try {
+    process.kill(-child.pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+async function stopGroup(child) {
+  const signal = (name) => {
+    try {
+      process.kill(-child.pid, name);
+    } catch {
+      // gone already
+    }
+  };
+  signal('SIGTERM');
+  for (const deadline = Date.now() + kStartTimeout; groupAlive(child) && Date.now() < deadline;) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  if (groupAlive(child)) signal('SIGKILL');
 }
 
 function freeLoopbackPort() {
@@ -86,6 +112,7 @@ async function startDriver(display, home, log) {
 async function startDriverOn(port, display, home, log) {
   const driver = spawn(kDriver, [`--port=${port}`, '--host=127.0.0.1'], {
     stdio: ['ignore', log, log],
+    detached: true,
     env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: `${home}/.config`, XDG_CACHE_HOME: `${home}/.cache` },
   });
   const answers = (async () => {
@@ -102,7 +129,7 @@ async function startDriverOn(port, display, home, log) {
   try {
     await within(Promise.race([answers, ended(driver, 'WebKitWebDriver')]), kStartTimeout, 'WebKitWebDriver\'s start');
   } catch (error) {
-    driver.kill();
+    await stopGroup(driver);
     throw error;
   }
   return { driver, port };
@@ -119,15 +146,11 @@ export async function launchWebKit() {
   const logFile = `${home}/engine.log`;
   const log = fs.openSync(logFile, 'a');
   const children = [];
-  // The driver first, then the X server, each awaited: the browser's
-  // processes may still write into the home folder until they are gone.
+  // The driver first, then the X server, each with every process it started
+  // (the browser and its web and GPU processes), each awaited: they may
+  // still write into the home folder until they are gone.
   const stop = async () => {
-    for (const child of children.reverse()) {
-      if (child.exitCode !== null || child.signalCode !== null) continue;
-      const gone = new Promise((resolve) => child.once('exit', resolve));
-      child.kill();
-      await within(gone, kStartTimeout, 'the end of a child').catch(() => child.kill('SIGKILL'));
-    }
+    for (const child of children.reverse()) await stopGroup(child);
   };
   let client;
   try {
@@ -179,7 +202,7 @@ export async function launchWebKit() {
       } finally {
         await stop();
         fs.closeSync(log);
-        fs.rmSync(home, { recursive: true, force: true, maxRetries: 3 });
+        fs.rmSync(home, { recursive: true, force: true, maxRetries: 5 });
       }
     },
   };
