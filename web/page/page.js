@@ -1,18 +1,22 @@
-// The page around one program. It starts fetching the font atlas while the
-// WebAssembly module loads, and lets the program start once it is there.
-// The files the page names (the body's data-files: the articles beside the
-// reader) follow the first screen, which needs none of them, into the
-// page's memory; the program's open of one still on its way waits for it
-// (web/entry/page_files.cpp), and a file the host does not have is simply
-// not there, as on a disk. It then draws what the program presents
-// (screen_canvas.js, screen_cursor.js, text_layer.js), sizes the screen to
-// the window (screen_fit.js), queues the inputs (keyboard.js, pointer.js,
+// The page around one program. It sizes the screen to the window
+// (screen_fit.js) and starts fetching the font atlas while the WebAssembly
+// module loads, and lets the program start once the atlas is there. It then
+// draws what the program presents (screen_canvas.js, screen_cursor.js,
+// text_layer.js), queues the inputs (keyboard.js, pointer.js,
 // onscreen_keys.js and soft_keyboard.js) and wakes the program's input
 // wait, and when the program ends keeps the last screen and offers, on the
 // line under it, to start again and to send the file the program wrote to
-// the publisher (application_sending.js) or download it. Once the first
-// screen is up and the named files are in, it registers the service worker
-// that keeps the site for visits without a network.
+// the publisher (application_sending.js) or download it.
+//
+// The first screen needs only the sized screen, the canvas, the cursor and
+// the keys: the rest of the page (the text layer, the soft keyboard, the
+// pointer, the applications' state) is made once that screen is on view, or
+// at the next present if one comes sooner. The files the page names (the
+// body's data-files: the articles beside the reader) follow it into the
+// page's memory; the program's open of one still on its way waits for it
+// (web/entry/page_files.cpp), and a file the host does not have is simply
+// not there, as on a disk. Once they are in, it registers the service
+// worker that keeps the site for visits without a network.
 const kelvoPage = (() => {
   const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
@@ -27,12 +31,32 @@ const kelvoPage = (() => {
   const onscreenKeyNames = words(document.body.dataset.onscreenKeys);
   const touchScreen = window.matchMedia('(pointer: coarse)');
   const applicationsArea = document.getElementById('applications');
-  const applications = new KelvoApplicationSending(applicationsArea);
+  let applications = null;
 
   const fetchBytes = (name) => fetch(name).then(
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
       () => null);
-  const fontLoad = fetchBytes('vga8x16.font');
+  // The font and the module, both asked for with the page, are in by the
+  // time this script runs. They are fetched from a callback of their own
+  // rather than from the script's top level: a browser whose developer
+  // tools watch the network records the script's stack with each fetch, and
+  // for that recompiles every function on it, here the whole script. The
+  // module is compiled from its bytes, which the browser decodes on another
+  // thread (compiling it as it streams in would decode it on this one).
+  const fontLoad = new Promise((resolve) => queueMicrotask(() => resolve(fetchBytes('vga8x16.font'))));
+  const moduleFile = document.currentScript.src.replace(/\.js$/, '.wasm');
+  Module.instantiateWasm = (imports, receive) => {
+    queueMicrotask(() => {
+      fetch(moduleFile, { credentials: 'same-origin' })
+        .then((response) => {
+          if (!response.ok) throw new Error(`the host answered ${response.status}`);
+          return response.arrayBuffer();
+        })
+        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((made) => receive(made.instance), (error) => console.error(`${moduleFile} could not be loaded: ${error}`));
+    });
+    return {};
+  };
   // The named files not yet in the page's memory or known to be missing,
   // each with the promise of its arrival; none is asked for before
   // askForFiles.
@@ -123,16 +147,18 @@ const kelvoPage = (() => {
 
   // The screen as large as the window lets it be (screen_fit.js), with the
   // on-screen keys below or beside it on a touch device (made when the page
-  // first finds itself on one).
-  function layout() {
+  // first finds itself on one): its size from the page as it stands
+  // (measureFit), then given to the page (applyFit).
+  let touchKeys = false;
+  function measureFit() {
     if (touchScreen.matches && onscreenKeys === null && onscreenKeyNames.length > 0) {
       onscreenKeys = new KelvoOnscreenKeys(keysPanel, onscreenKeyNames, (key, code, modifiers) => {
         const input = translateKey(key, code, modifiers);
         if (input >= 0) deliverKey(input);
       });
     }
-    const touch = touchScreen.matches && onscreenKeys !== null;
-    keysPanel.hidden = !touch;
+    touchKeys = touchScreen.matches && onscreenKeys !== null;
+    if (keysPanel.hidden !== !touchKeys) keysPanel.hidden = !touchKeys;
     // The line as it is while the program runs: its offers at the end
     // (finger-sized on a touch device) never make the screen smaller.
     if (!ended) lineHeight = statusLine.offsetHeight;
@@ -140,8 +166,11 @@ const kelvoPage = (() => {
       width: document.documentElement.clientWidth,
       height: window.innerHeight - lineHeight - 8,
     };
-    fit = kelvoFitScreen(room, window.devicePixelRatio || 1, touch ? onscreenKeys.sizes() : null,
+    fit = kelvoFitScreen(room, window.devicePixelRatio || 1, touchKeys ? onscreenKeys.sizes() : null,
                          touchScreen.matches);
+  }
+  function applyFit() {
+    const touch = touchKeys;
     const scale = fit.scale;
     for (const element of [screen, canvas]) {
       element.style.width = `${640 * scale}px`;
@@ -150,9 +179,15 @@ const kelvoPage = (() => {
     canvas.style.imageRendering = fit.smoothing === 'pixelated' ? 'pixelated' : 'auto';
     stage.dataset.keys = touch ? fit.keysPlace : 'none';
     if (touch) onscreenKeys.layout(fit.keysPlace, 640 * scale);
-    textLayer.layout(scale);
-    cursor.layout(scale);
-    softKeyboard.place(cursorAt.row, cursorAt.column, scale);
+    if (cursor !== null) cursor.layout(scale);
+    if (finished) {
+      textLayer.layout(scale);
+      softKeyboard.place(cursorAt.row, cursorAt.column, scale);
+    }
+  }
+  function layout() {
+    measureFit();
+    applyFit();
   }
 
   // The service worker keeps the site's files for offline visits (service-worker.js); a
@@ -187,35 +222,60 @@ const kelvoPage = (() => {
     again.focus();
   }
 
-  // The page's own parts are made as soon as the font is in, while the
+  // The screen's size is read at once, from the page as laid out for its
+  // first frame (nothing on it has changed since, so that costs no layout of
+  // its own), and the canvas is made once the font is in, while the
   // WebAssembly module may still be compiling; the program starts once both
-  // are ready.
+  // are ready. Nothing on view changes until its first screen (present):
+  // the browser draws no frame of an empty screen in between.
   let programReady = false;
+  let finished = false;
+  measureFit();
+  window.addEventListener('resize', layout);
+  touchScreen.addEventListener('change', layout);
+  new KelvoKeyboard(screen, translateKey, { hasSelection: () => finished && textLayer.hasSelection() }, deliverKey);
   const pageMade = fontLoad.then((font) => {
     if (font !== null && font.length === 4096) {
       canvasScreen = new KelvoScreenCanvas(canvas, font);
-      cursor = new KelvoScreenCursor(screen, kelvoVgaPalette.map((rgb) => `#${rgb.toString(16).padStart(6, '0')}`));
-      // Asked of the program once it runs.
-      const glyphs = () => Array.from({ length: 256 }, (_, code) => String.fromCodePoint(Module._kelvo_unicode_of(code)));
-      textLayer = new KelvoTextLayer(layer, announcer, glyphs);
-      new KelvoKeyboard(screen, translateKey, textLayer, deliverKey);
-      softKeyboard = new KelvoSoftKeyboard(screen, translateKey, deliver);
-      new KelvoPointer(screen, {
-        taken: () => pointerTaken && !ended,
-        deliver: deliverPointer,
-        tapped: () => {
-          if (!ended && cursorAt.visible) softKeyboard.focus();
-        },
-      });
-      layout();
-      window.addEventListener('resize', layout);
-      touchScreen.addEventListener('change', layout);
-      screen.focus({ focusVisible: false });  // the ring is for finding the screen again by Tab
       return true;
     }
     statusLine.textContent = 'The screen font could not be loaded; reload the page to try again.';
     return false;
   });
+
+  // The screen as its first screen shows it: sized, with its cursor.
+  let screenShown = false;
+  function showScreen() {
+    if (screenShown) return;
+    screenShown = true;
+    cursor = new KelvoScreenCursor(screen, kelvoVgaPalette.map((rgb) => `#${rgb.toString(16).padStart(6, '0')}`));
+    applyFit();
+  }
+
+  // The rest of the page, made once.
+  function finish() {
+    if (finished) return;
+    showScreen();
+    finished = true;
+    // Asked of the program once it runs.
+    const glyphs = () => Array.from({ length: 256 }, (_, code) => String.fromCodePoint(Module._kelvo_unicode_of(code)));
+    textLayer = new KelvoTextLayer(layer, announcer, glyphs);
+    softKeyboard = new KelvoSoftKeyboard(screen, translateKey, deliver);
+    new KelvoPointer(screen, {
+      taken: () => pointerTaken && !ended,
+      deliver: deliverPointer,
+      tapped: () => {
+        if (!ended && cursorAt.visible) softKeyboard.focus();
+      },
+    });
+    textLayer.layout(fit.scale);
+    softKeyboard.place(cursorAt.row, cursorAt.column, fit.scale);
+    applications = new KelvoApplicationSending(applicationsArea);
+    askForFiles();
+    // Once they are in, the worker's copy takes them from the browser's cache.
+    Promise.all(arriving.values()).then(keepForOffline);
+  }
+
   Module.preRun = [() => {
     addRunDependency('kelvo-page');
     pageMade.then((made) => {
@@ -225,9 +285,8 @@ const kelvoPage = (() => {
     });
   }];
 
-  // The changed cells of a present whose text layer has not caught up yet,
-  // or null: the first screen's text (invisible, and most of the time a
-  // present takes) waits until that screen has been drawn on view.
+  // The changed cells of the first present, which the text layer has not
+  // caught up with yet, or null.
   let textBehind = null;
   function catchUpText() {
     if (textBehind === null) return;
@@ -235,34 +294,37 @@ const kelvoPage = (() => {
     textBehind = null;
     textLayer.present(HEAPU8.subarray(cellsAddress, cellsAddress + 4000), changed);
   }
+  function settle() {
+    finish();
+    catchUpText();
+  }
 
   return {
     present(address, cursorRow, cursorColumn, cursorVisible, beeps) {
       cellsAddress = address;
       const cells = HEAPU8.subarray(address, address + 4000);
+      // The first screen is drawn on the canvas before the page around it
+      // changes, and the screen focused before that: neither then waits for
+      // the page's style to be worked out again.
+      if (firstScreen) screen.focus({ focusVisible: false });  // the ring is for finding the screen again by Tab
+      else settle();
       const changed = canvasScreen.present(cells);
-      if (firstScreen) {
-        textBehind = changed;
-        requestAnimationFrame(() => setTimeout(catchUpText));
-        setTimeout(catchUpText, 100);  // a page out of view draws no frame
-      } else {
-        catchUpText();
-        textLayer.present(cells, changed);
-      }
+      showScreen();
+      if (firstScreen) textBehind = changed;
+      else textLayer.present(cells, changed);
       const cursorAttribute = cells[((cursorRow - 1) * 80 + cursorColumn - 1) * 2 + 1];
       cursor.present(cursorRow, cursorColumn, cursorVisible, cursorAttribute, changed.length > 0);
-      if (cursorRow !== cursorAt.row || cursorColumn !== cursorAt.column) {
+      if (finished && (cursorRow !== cursorAt.row || cursorColumn !== cursorAt.column)) {
         softKeyboard.place(cursorRow, cursorColumn, fit.scale);
       }
       cursorAt = { row: cursorRow, column: cursorColumn, visible: cursorVisible };
-      if (!cursorVisible && softKeyboard.focused()) screen.focus();
+      if (finished && !cursorVisible && softKeyboard.focused()) screen.focus();
       if (beeps > 0) beep();
       if (firstScreen) {
         firstScreen = false;
         performance.mark('kelvo-first-screen');
-        askForFiles();
-        // Once they are in, the worker's copy takes them from the browser's cache.
-        Promise.all(arriving.values()).then(keepForOffline);
+        requestAnimationFrame(() => setTimeout(settle));
+        setTimeout(settle, 100);  // a page out of view draws no frame
       }
     },
     takeInput() {
@@ -302,16 +364,18 @@ const kelvoPage = (() => {
       statusLine.textContent = `${message} `;
     },
     programEnded(exitCode, writtenFile) {
+      finish();
       ended = true;
       offerEnd(exitCode, writtenFile);
     },
     // For tests: the program's screen model as it stands (the program waits,
     // so it is what was presented; after its end, the last one presented)
-    // and what the canvas has drawn of it.
+    // and what the canvas has drawn of it; the page is finished first.
     ready() {
-      return canvasScreen !== null && textBehind === null;
+      return finished && textBehind === null;
     },
     snapshot() {
+      if (canvasScreen !== null) finish();
       const live = !ended && cellsAddress !== 0;
       const model = live ? HEAPU8.subarray(cellsAddress, cellsAddress + 4000) : canvasScreen.cells;
       return {
