@@ -15,7 +15,16 @@ foreach(script ${PAGE_SCRIPTS})
   endforeach()
 endforeach()
 list(JOIN kept "," kept)
-execute_process(COMMAND ${TERSER} ${SCRIPT} --compress --mangle reserved=[${kept}] --toplevel -o ${SCRIPT}
+# A script of the page's alone (LIBRARY=ON: the rest of the page's script,
+# whose declarations the other script uses) keeps every top-level name: only
+# names inside its functions are shortened, and nothing it declares is
+# dropped as unused.
+if(LIBRARY)
+  set(toplevel)
+else()
+  set(toplevel --toplevel)
+endif()
+execute_process(COMMAND ${TERSER} ${SCRIPT} --compress --mangle reserved=[${kept}] ${toplevel} -o ${SCRIPT}
                 RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "terser could not minify ${SCRIPT}")

@@ -36,14 +36,18 @@ const kelvoPage = (() => {
   const fetchBytes = (name) => fetch(name).then(
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
       () => null);
-  // The font and the module, both asked for with the page, are in by the
+  // The module and the font, both asked for with the page, are in by the
   // time this script runs. They are fetched from a callback of their own
   // rather than from the script's top level: a browser whose developer
   // tools watch the network records the script's stack with each fetch, and
   // for that recompiles every function on it, here the whole script. The
   // module is compiled from its bytes, which the browser decodes on another
-  // thread (compiling it as it streams in would decode it on this one).
-  const fontLoad = new Promise((resolve) => queueMicrotask(() => resolve(fetchBytes('vga8x16.font'))));
+  // thread (compiling it as it streams in would decode it on this one); the
+  // font is read, and the canvas made, while that goes on.
+  let askForFont = null;
+  const fontLoad = new Promise((resolve) => {
+    askForFont = () => resolve(fetchBytes('vga8x16.font'));
+  });
   const moduleFile = document.currentScript.src.replace(/\.js$/, '.wasm');
   Module.instantiateWasm = (imports, receive) => {
     queueMicrotask(() => {
@@ -52,6 +56,7 @@ const kelvoPage = (() => {
           if (!response.ok) throw new Error(`the host answered ${response.status}`);
           return response.arrayBuffer();
         })
+        .finally(askForFont)
         .then((bytes) => WebAssembly.instantiate(bytes, imports))
         .then((made) => receive(made.instance), (error) => console.error(`${moduleFile} could not be loaded: ${error}`));
     });
@@ -230,6 +235,7 @@ const kelvoPage = (() => {
   // the browser draws no frame of an empty screen in between.
   let programReady = false;
   let finished = false;
+  let endOffered = false;
   measureFit();
   window.addEventListener('resize', layout);
   touchScreen.addEventListener('change', layout);
@@ -252,7 +258,26 @@ const kelvoPage = (() => {
     applyFit();
   }
 
-  // The rest of the page, made once.
+  // The rest of the page's script (page-rest.js: the text layer, the
+  // pointer, the soft keyboard, the applications' state), asked for once the
+  // first screen is on view: the first screen needs none of it, and all of
+  // the script a page starts with is compiled before any of it runs.
+  const restFile = new URL('page-rest.js', document.currentScript.src).href;
+  let restLoad = null;
+  function loadRest() {
+    if (restLoad === null) {
+      restLoad = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = restFile;
+        script.onload = resolve;
+        script.onerror = () => reject(new Error(`${restFile} could not be loaded`));
+        document.head.appendChild(script);
+      });
+    }
+    return restLoad;
+  }
+
+  // The rest of the page, made once its script is in.
   function finish() {
     if (finished) return;
     showScreen();
@@ -285,18 +310,19 @@ const kelvoPage = (() => {
     });
   }];
 
-  // The changed cells of the first present, which the text layer has not
-  // caught up with yet, or null.
-  let textBehind = null;
+  // The presents the text layer has not caught up with yet, each as its
+  // cells and the indices of those that changed, oldest first.
+  const textBehind = [];
   function catchUpText() {
-    if (textBehind === null) return;
-    const changed = textBehind;
-    textBehind = null;
-    textLayer.present(HEAPU8.subarray(cellsAddress, cellsAddress + 4000), changed);
+    for (const behind of textBehind.splice(0)) textLayer.present(behind.cells, behind.changed);
   }
-  function settle() {
-    finish();
-    catchUpText();
+  // The page made whole, then `next` (if any).
+  function settle(next) {
+    return loadRest().then(() => {
+      finish();
+      catchUpText();
+      if (next) next();
+    }, (error) => console.error(error.message));
   }
 
   return {
@@ -307,11 +333,10 @@ const kelvoPage = (() => {
       // changes, and the screen focused before that: neither then waits for
       // the page's style to be worked out again.
       if (firstScreen) screen.focus({ focusVisible: false });  // the ring is for finding the screen again by Tab
-      else settle();
       const changed = canvasScreen.present(cells);
       showScreen();
-      if (firstScreen) textBehind = changed;
-      else textLayer.present(cells, changed);
+      if (finished) textLayer.present(cells, changed);
+      else textBehind.push({ cells: cells.slice(), changed });
       const cursorAttribute = cells[((cursorRow - 1) * 80 + cursorColumn - 1) * 2 + 1];
       cursor.present(cursorRow, cursorColumn, cursorVisible, cursorAttribute, changed.length > 0);
       if (finished && (cursorRow !== cursorAt.row || cursorColumn !== cursorAt.column)) {
@@ -323,8 +348,8 @@ const kelvoPage = (() => {
       if (firstScreen) {
         firstScreen = false;
         performance.mark('kelvo-first-screen');
-        requestAnimationFrame(() => setTimeout(settle));
-        setTimeout(settle, 100);  // a page out of view draws no frame
+        requestAnimationFrame(() => setTimeout(() => settle()));
+        setTimeout(() => settle(), 100);  // a page out of view draws no frame
       }
     },
     takeInput() {
@@ -364,32 +389,34 @@ const kelvoPage = (() => {
       statusLine.textContent = `${message} `;
     },
     programEnded(exitCode, writtenFile) {
-      finish();
       ended = true;
-      offerEnd(exitCode, writtenFile);
+      settle(() => {
+        offerEnd(exitCode, writtenFile);
+        endOffered = true;
+      });
     },
     // For tests: the program's screen model as it stands (the program waits,
     // so it is what was presented; after its end, the last one presented)
-    // and what the canvas has drawn of it; the page is finished first.
+    // and what the canvas has drawn of it, once the page is whole.
     ready() {
-      return finished && textBehind === null;
+      return finished && textBehind.length === 0 && ended === endOffered;
     },
     snapshot() {
-      if (canvasScreen !== null) finish();
+      // (The parts a page not yet whole lacks read as empty.)
       const live = !ended && cellsAddress !== 0;
       const model = live ? HEAPU8.subarray(cellsAddress, cellsAddress + 4000) : canvasScreen.cells;
       return {
         model: Array.from(model),
         drawn: canvasScreen.drawnState(),
         cursor: cursor.state(),
-        texts: textLayer.texts.slice(),
+        texts: finished ? textLayer.texts.slice() : new Array(25).fill(''),
         announced: announcer.textContent,
         waiting: waiter !== null,
         queued: queue.length,
         ended,
         pointerInput: pointerTaken,
         fit: Object.assign({ keysShown: !keysPanel.hidden }, fit),
-        softKeyboard: { focused: softKeyboard.focused(), text: softKeyboard.field.value },
+        softKeyboard: finished ? { focused: softKeyboard.focused(), text: softKeyboard.field.value } : { focused: false, text: '' },
       };
     },
   };
