@@ -29,3 +29,12 @@ execute_process(COMMAND ${TERSER} ${SCRIPT} --compress --mangle reserved=[${kept
 if(failed)
   message(FATAL_ERROR "terser could not minify ${SCRIPT}")
 endif()
+# A program's script runs whole before its first screen: Chromium, told so
+# by this first line, compiles every function of it on the thread that
+# reads the script in, rather than each on the page's one thread when it is
+# first called. (The rest of the page's script comes later and is left to
+# compile as it is used.)
+if(NOT LIBRARY)
+  file(READ ${SCRIPT} text)
+  file(WRITE ${SCRIPT} "//# allFunctionsCalledOnLoad\n${text}")
+endif()

@@ -1,7 +1,6 @@
 // The page around one program. It sizes the screen to the window
-// (screen_fit.js) and starts fetching the font atlas while the WebAssembly
-// module loads, and lets the program start once the atlas is there. It then
-// draws what the program presents (screen_canvas.js, screen_cursor.js,
+// (screen_fit.js) while the WebAssembly module loads, and starts the
+// program once it is in. It then draws what the program presents (screen_canvas.js, screen_cursor.js,
 // text_layer.js), queues the inputs (keyboard.js, pointer.js,
 // onscreen_keys.js and soft_keyboard.js) and wakes the program's input
 // wait, and when the program ends keeps the last screen and offers, on the
@@ -36,18 +35,13 @@ const kelvoPage = (() => {
   const fetchBytes = (name) => fetch(name).then(
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
       () => null);
-  // The module and the font, both asked for with the page, are in by the
-  // time this script runs. They are fetched from a callback of their own
-  // rather than from the script's top level: a browser whose developer
-  // tools watch the network records the script's stack with each fetch, and
-  // for that recompiles every function on it, here the whole script. The
-  // module is compiled from its bytes, which the browser decodes on another
-  // thread (compiling it as it streams in would decode it on this one); the
-  // font is read, and the canvas made, while that goes on.
-  let askForFont = null;
-  const fontLoad = new Promise((resolve) => {
-    askForFont = () => resolve(fetchBytes('vga8x16.font'));
-  });
+  // The module, asked for with the page, is in by the time this script
+  // runs. It is fetched from a callback of its own rather than from the
+  // script's top level: a browser whose developer tools watch the network
+  // records the script's stack with each fetch, and for that recompiles
+  // every function on it, here the whole script. It is compiled from its
+  // bytes, which the browser decodes on another thread (compiling it as it
+  // streams in would decode it on this one).
   const moduleFile = document.currentScript.src.replace(/\.js$/, '.wasm');
   Module.instantiateWasm = (imports, receive) => {
     queueMicrotask(() => {
@@ -56,7 +50,6 @@ const kelvoPage = (() => {
           if (!response.ok) throw new Error(`the host answered ${response.status}`);
           return response.arrayBuffer();
         })
-        .finally(askForFont)
         .then((bytes) => WebAssembly.instantiate(bytes, imports))
         .then((made) => receive(made.instance), (error) => console.error(`${moduleFile} could not be loaded: ${error}`));
     });
@@ -229,10 +222,10 @@ const kelvoPage = (() => {
 
   // The screen's size is read at once, from the page as laid out for its
   // first frame (nothing on it has changed since, so that costs no layout of
-  // its own), and the canvas is made once the font is in, while the
-  // WebAssembly module may still be compiling; the program starts once both
-  // are ready. Nothing on view changes until its first screen (present):
-  // the browser draws no frame of an empty screen in between.
+  // its own), and the canvas is made, from the font atlas in the program's
+  // module, once the module is in; the program starts then. Nothing on view
+  // changes until its first screen (present): the browser draws no frame of
+  // an empty screen in between.
   let programReady = false;
   let finished = false;
   let endOffered = false;
@@ -240,14 +233,6 @@ const kelvoPage = (() => {
   window.addEventListener('resize', layout);
   touchScreen.addEventListener('change', layout);
   new KelvoKeyboard(screen, translateKey, { hasSelection: () => finished && textLayer.hasSelection() }, deliverKey);
-  const pageMade = fontLoad.then((font) => {
-    if (font !== null && font.length === 4096) {
-      canvasScreen = new KelvoScreenCanvas(canvas, font);
-      return true;
-    }
-    statusLine.textContent = 'The screen font could not be loaded; reload the page to try again.';
-    return false;
-  });
 
   // The screen as its first screen shows it: sized, with its cursor.
   let screenShown = false;
@@ -302,12 +287,9 @@ const kelvoPage = (() => {
   }
 
   Module.preRun = [() => {
-    addRunDependency('kelvo-page');
-    pageMade.then((made) => {
-      if (!made) return;
-      programReady = true;
-      removeRunDependency('kelvo-page');
-    });
+    const atlas = Module._kelvo_font_atlas();
+    canvasScreen = new KelvoScreenCanvas(canvas, HEAPU8.slice(atlas, atlas + 4096));
+    programReady = true;
   }];
 
   // The presents the text layer has not caught up with yet, each as its
