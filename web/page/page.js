@@ -9,8 +9,9 @@
 //
 // The first screen needs only the sized screen, the canvas, the cursor and
 // the keys: the rest of the page (the text layer, the soft keyboard, the
-// pointer, the applications' state) is made once that screen is on view, or
-// at the next present if one comes sooner. The files the page names (the
+// pointer, the applications' state, and the footer, whose text would have
+// the browser load a font before the first screen) is made once that
+// screen is on view, or at the next present if one comes sooner. The files the page names (the
 // body's data-files: the articles beside the reader) follow it into the
 // page's memory; the program's open of one still on its way waits for it
 // (web/entry/page_files.cpp), and a file the host does not have is simply
@@ -24,6 +25,7 @@ const kelvoPage = (() => {
   const layer = document.getElementById('screen-text');
   const announcer = document.getElementById('screen-announcer');
   const statusLine = document.getElementById('status-line');
+  const footer = document.querySelector('footer');
   const programName = document.body.dataset.program;
   const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
   const fileNames = words(document.body.dataset.files);
@@ -35,24 +37,11 @@ const kelvoPage = (() => {
   const fetchBytes = (name) => fetch(name).then(
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
       () => null);
-  // The module, asked for with the page, is in by the time this script
-  // runs. It is fetched from a callback of its own rather than from the
-  // script's top level: a browser whose developer tools watch the network
-  // records the script's stack with each fetch, and for that recompiles
-  // every function on it, here the whole script. It is compiled from its
-  // bytes, which the browser decodes on another thread (compiling it as it
-  // streams in would decode it on this one).
-  const moduleFile = document.currentScript.src.replace(/\.js$/, '.wasm');
+  // The program's module is in this script (kelvoModule, compiling since
+  // the script's first statement).
   Module.instantiateWasm = (imports, receive) => {
-    queueMicrotask(() => {
-      fetch(moduleFile, { credentials: 'same-origin' })
-        .then((response) => {
-          if (!response.ok) throw new Error(`the host answered ${response.status}`);
-          return response.arrayBuffer();
-        })
-        .then((bytes) => WebAssembly.instantiate(bytes, imports))
-        .then((made) => receive(made.instance), (error) => console.error(`${moduleFile} could not be loaded: ${error}`));
-    });
+    kelvoModule.then((module) => WebAssembly.instantiate(module, imports))
+      .then(receive, (error) => console.error(`${programName}'s module could not be started: ${error}`));
     return {};
   };
   // The named files not yet in the page's memory or known to be missing,
@@ -267,6 +256,7 @@ const kelvoPage = (() => {
     if (finished) return;
     showScreen();
     finished = true;
+    footer.hidden = false;
     // Asked of the program once it runs.
     const glyphs = () => Array.from({ length: 256 }, (_, code) => String.fromCodePoint(Module._kelvo_unicode_of(code)));
     textLayer = new KelvoTextLayer(layer, announcer, glyphs);
