@@ -64,7 +64,7 @@ const pages = [
   {
     name: 'reader',
     address: '/',
-    files: ['/kelvo002.js', '/kelvo002.wasm'],
+    files: ['/kelvo002.js'],
     async atRest(page) {
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => Module.kelvoPage.snapshot().waiting &&
@@ -75,7 +75,7 @@ const pages = [
   {
     name: 'appform',
     address: '/appform.html',
-    files: ['/appform.js', '/appform.wasm'],
+    files: ['/appform.js'],
     async atRest(page) {
       if (!await page.evaluate(() => Module.kelvoPage.snapshot().texts[1].includes('Alias(s):'))) {
         await page.keyboard.press('Enter');

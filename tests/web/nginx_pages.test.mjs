@@ -22,17 +22,16 @@ import { siteRequest } from '../harness/browser/site_request.mjs';
 const kTypes = [
   { name: /\.html$/, type: 'text/html; charset=utf-8' },
   { name: /\.js$/, type: 'text/javascript' },
-  { name: /\.wasm$/, type: 'application/wasm' },
   { name: /\.css$/, type: 'text/css' },
   { name: /\.png$/, type: 'image/png' },
   { name: /\.webmanifest$/, type: 'application/manifest+json' },
-  { name: /^kelvo002\.\d{3}$|\.font$/, type: 'application/octet-stream' },  // bytes the page reads
+  { name: /^kelvo002\.\d{3}$/, type: 'application/octet-stream' },  // bytes the page reads
 ];
 
 // What only one page uses: a first visit to the other keeps none of it.
 const kPageOwn = {
-  reader: ['index.html', 'kelvo002.js', 'kelvo002.wasm', 'kelvo002.001', 'kelvo002.002', 'kelvo002.003', 'kelvo002.004'],
-  appform: ['appform.html', 'appform.js', 'appform.wasm'],
+  reader: ['index.html', 'kelvo002.js', 'kelvo002.001', 'kelvo002.002', 'kelvo002.003', 'kelvo002.004'],
+  appform: ['appform.html', 'appform.js'],
 };
 
 const siteFiles = (folder) => fs.readdirSync(folder).filter((name) => !name.endsWith('.gz')).sort();
@@ -197,7 +196,7 @@ describe('the site behind nginx', { skip: nginxSkipReason() ?? false }, () => {
     const file = path.join(folder, 'Zendrath.app');
     for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((resolve) => setTimeout(resolve, 25));
     assert.ok(fs.readFileSync(file).includes('Zed Zendrath'), 'the download arrived');
-    assert.ok((await cachedFiles(form.page)).includes('appform.wasm'), 'the worker keeps appform once opened');
+    assert.ok((await cachedFiles(form.page)).includes('appform.js'), 'the worker keeps appform once opened');
     assert.deepEqual(run.errors, []);
     assert.deepEqual(await form.violations(), [], 'appform');
     assert.deepEqual(form.errors, [], 'appform\'s console');

@@ -27,7 +27,7 @@ function workerOf(folder) {
 }
 
 // What only appform's page uses: a visit to the reader alone keeps none of it.
-const kAppformOwn = ['appform.html', 'appform.js', 'appform.wasm'];
+const kAppformOwn = ['appform.html', 'appform.js'];
 
 // The names a page's caches hold now, waiting a little for those still
 // being written.

@@ -1,18 +1,22 @@
-// The page around one program. It starts fetching the font atlas while the
-// WebAssembly module loads, and lets the program start once it is there.
-// The files the page names (the body's data-files: the articles beside the
-// reader) follow the first screen, which needs none of them, into the
-// page's memory; the program's open of one still on its way waits for it
-// (web/entry/page_files.cpp), and a file the host does not have is simply
-// not there, as on a disk. It then draws what the program presents
-// (screen_canvas.js, screen_cursor.js, text_layer.js), sizes the screen to
-// the window (screen_fit.js), queues the inputs (keyboard.js, pointer.js,
+// The page around one program. It sizes the screen to the window
+// (screen_fit.js) while the WebAssembly module loads, and starts the
+// program once it is in. It then draws what the program presents (screen_canvas.js, screen_cursor.js,
+// text_layer.js), queues the inputs (keyboard.js, pointer.js,
 // onscreen_keys.js and soft_keyboard.js) and wakes the program's input
 // wait, and when the program ends keeps the last screen and offers, on the
 // line under it, to start again and to send the file the program wrote to
-// the publisher (application_sending.js) or download it. Once the first
-// screen is up and the named files are in, it registers the service worker
-// that keeps the site for visits without a network.
+// the publisher (application_sending.js) or download it.
+//
+// The first screen needs only the sized screen, the canvas, the cursor and
+// the keys: the rest of the page (the text layer, the soft keyboard, the
+// pointer, the applications' state, and the footer, whose text would have
+// the browser load a font before the first screen) is made once that
+// screen is on view, or at the next present if one comes sooner. The files the page names (the
+// body's data-files: the articles beside the reader) follow it into the
+// page's memory; the program's open of one still on its way waits for it
+// (web/entry/page_files.cpp), and a file the host does not have is simply
+// not there, as on a disk. Once they are in, it registers the service
+// worker that keeps the site for visits without a network.
 const kelvoPage = (() => {
   const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
@@ -21,18 +25,25 @@ const kelvoPage = (() => {
   const layer = document.getElementById('screen-text');
   const announcer = document.getElementById('screen-announcer');
   const statusLine = document.getElementById('status-line');
+  const footer = document.querySelector('footer');
   const programName = document.body.dataset.program;
   const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
   const fileNames = words(document.body.dataset.files);
   const onscreenKeyNames = words(document.body.dataset.onscreenKeys);
   const touchScreen = window.matchMedia('(pointer: coarse)');
   const applicationsArea = document.getElementById('applications');
-  const applications = new KelvoApplicationSending(applicationsArea);
+  let applications = null;
 
   const fetchBytes = (name) => fetch(name).then(
       (response) => (response.ok ? response.arrayBuffer().then((buffer) => new Uint8Array(buffer)) : null),
       () => null);
-  const fontLoad = fetchBytes('vga8x16.font');
+  // The program's module is in this script (kelvoModule, compiling since
+  // the script's first statement).
+  Module.instantiateWasm = (imports, receive) => {
+    kelvoModule.then((module) => WebAssembly.instantiate(module, imports))
+      .then(receive, (error) => console.error(`${programName}'s module could not be started: ${error}`));
+    return {};
+  };
   // The named files not yet in the page's memory or known to be missing,
   // each with the promise of its arrival; none is asked for before
   // askForFiles.
@@ -123,16 +134,18 @@ const kelvoPage = (() => {
 
   // The screen as large as the window lets it be (screen_fit.js), with the
   // on-screen keys below or beside it on a touch device (made when the page
-  // first finds itself on one).
-  function layout() {
+  // first finds itself on one): its size from the page as it stands
+  // (measureFit), then given to the page (applyFit).
+  let touchKeys = false;
+  function measureFit() {
     if (touchScreen.matches && onscreenKeys === null && onscreenKeyNames.length > 0) {
       onscreenKeys = new KelvoOnscreenKeys(keysPanel, onscreenKeyNames, (key, code, modifiers) => {
         const input = translateKey(key, code, modifiers);
         if (input >= 0) deliverKey(input);
       });
     }
-    const touch = touchScreen.matches && onscreenKeys !== null;
-    keysPanel.hidden = !touch;
+    touchKeys = touchScreen.matches && onscreenKeys !== null;
+    if (keysPanel.hidden !== !touchKeys) keysPanel.hidden = !touchKeys;
     // The line as it is while the program runs: its offers at the end
     // (finger-sized on a touch device) never make the screen smaller.
     if (!ended) lineHeight = statusLine.offsetHeight;
@@ -140,8 +153,11 @@ const kelvoPage = (() => {
       width: document.documentElement.clientWidth,
       height: window.innerHeight - lineHeight - 8,
     };
-    fit = kelvoFitScreen(room, window.devicePixelRatio || 1, touch ? onscreenKeys.sizes() : null,
+    fit = kelvoFitScreen(room, window.devicePixelRatio || 1, touchKeys ? onscreenKeys.sizes() : null,
                          touchScreen.matches);
+  }
+  function applyFit() {
+    const touch = touchKeys;
     const scale = fit.scale;
     for (const element of [screen, canvas]) {
       element.style.width = `${640 * scale}px`;
@@ -150,9 +166,15 @@ const kelvoPage = (() => {
     canvas.style.imageRendering = fit.smoothing === 'pixelated' ? 'pixelated' : 'auto';
     stage.dataset.keys = touch ? fit.keysPlace : 'none';
     if (touch) onscreenKeys.layout(fit.keysPlace, 640 * scale);
-    textLayer.layout(scale);
-    cursor.layout(scale);
-    softKeyboard.place(cursorAt.row, cursorAt.column, scale);
+    if (cursor !== null) cursor.layout(scale);
+    if (finished) {
+      textLayer.layout(scale);
+      softKeyboard.place(cursorAt.row, cursorAt.column, scale);
+    }
+  }
+  function layout() {
+    measureFit();
+    applyFit();
   }
 
   // The service worker keeps the site's files for offline visits (service-worker.js); a
@@ -187,82 +209,119 @@ const kelvoPage = (() => {
     again.focus();
   }
 
-  // The page's own parts are made as soon as the font is in, while the
-  // WebAssembly module may still be compiling; the program starts once both
-  // are ready.
+  // The screen's size is read at once, from the page as laid out for its
+  // first frame (nothing on it has changed since, so that costs no layout of
+  // its own), and the canvas is made, from the font atlas in the program's
+  // module, once the module is in; the program starts then. Nothing on view
+  // changes until its first screen (present): the browser draws no frame of
+  // an empty screen in between.
   let programReady = false;
-  const pageMade = fontLoad.then((font) => {
-    if (font !== null && font.length === 4096) {
-      canvasScreen = new KelvoScreenCanvas(canvas, font);
-      cursor = new KelvoScreenCursor(screen, kelvoVgaPalette.map((rgb) => `#${rgb.toString(16).padStart(6, '0')}`));
-      // Asked of the program once it runs.
-      const glyphs = () => Array.from({ length: 256 }, (_, code) => String.fromCodePoint(Module._kelvo_unicode_of(code)));
-      textLayer = new KelvoTextLayer(layer, announcer, glyphs);
-      new KelvoKeyboard(screen, translateKey, textLayer, deliverKey);
-      softKeyboard = new KelvoSoftKeyboard(screen, translateKey, deliver);
-      new KelvoPointer(screen, {
-        taken: () => pointerTaken && !ended,
-        deliver: deliverPointer,
-        tapped: () => {
-          if (!ended && cursorAt.visible) softKeyboard.focus();
-        },
+  let finished = false;
+  let endOffered = false;
+  measureFit();
+  window.addEventListener('resize', layout);
+  touchScreen.addEventListener('change', layout);
+  new KelvoKeyboard(screen, translateKey, { hasSelection: () => finished && textLayer.hasSelection() }, deliverKey);
+
+  // The screen as its first screen shows it: sized, with its cursor.
+  let screenShown = false;
+  function showScreen() {
+    if (screenShown) return;
+    screenShown = true;
+    cursor = new KelvoScreenCursor(screen, kelvoVgaPalette.map((rgb) => `#${rgb.toString(16).padStart(6, '0')}`));
+    applyFit();
+  }
+
+  // The rest of the page's script (page-rest.js: the text layer, the
+  // pointer, the soft keyboard, the applications' state), asked for once the
+  // first screen is on view: the first screen needs none of it, and all of
+  // the script a page starts with is compiled before any of it runs.
+  const restFile = new URL('page-rest.js', document.currentScript.src).href;
+  let restLoad = null;
+  function loadRest() {
+    if (restLoad === null) {
+      restLoad = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = restFile;
+        script.onload = resolve;
+        script.onerror = () => reject(new Error(`${restFile} could not be loaded`));
+        document.head.appendChild(script);
       });
-      layout();
-      window.addEventListener('resize', layout);
-      touchScreen.addEventListener('change', layout);
-      screen.focus({ focusVisible: false });  // the ring is for finding the screen again by Tab
-      return true;
     }
-    statusLine.textContent = 'The screen font could not be loaded; reload the page to try again.';
-    return false;
-  });
-  Module.preRun = [() => {
-    addRunDependency('kelvo-page');
-    pageMade.then((made) => {
-      if (!made) return;
-      programReady = true;
-      removeRunDependency('kelvo-page');
+    return restLoad;
+  }
+
+  // The rest of the page, made once its script is in.
+  function finish() {
+    if (finished) return;
+    showScreen();
+    finished = true;
+    footer.hidden = false;
+    // Asked of the program once it runs.
+    const glyphs = () => Array.from({ length: 256 }, (_, code) => String.fromCodePoint(Module._kelvo_unicode_of(code)));
+    textLayer = new KelvoTextLayer(layer, announcer, glyphs);
+    softKeyboard = new KelvoSoftKeyboard(screen, translateKey, deliver);
+    new KelvoPointer(screen, {
+      taken: () => pointerTaken && !ended,
+      deliver: deliverPointer,
+      tapped: () => {
+        if (!ended && cursorAt.visible) softKeyboard.focus();
+      },
     });
+    textLayer.layout(fit.scale);
+    softKeyboard.place(cursorAt.row, cursorAt.column, fit.scale);
+    applications = new KelvoApplicationSending(applicationsArea);
+    askForFiles();
+    // Once they are in, the worker's copy takes them from the browser's cache.
+    Promise.all(arriving.values()).then(keepForOffline);
+  }
+
+  Module.preRun = [() => {
+    const atlas = Module._kelvo_font_atlas();
+    canvasScreen = new KelvoScreenCanvas(canvas, HEAPU8.slice(atlas, atlas + 4096));
+    programReady = true;
   }];
 
-  // The changed cells of a present whose text layer has not caught up yet,
-  // or null: the first screen's text (invisible, and most of the time a
-  // present takes) waits until that screen has been drawn on view.
-  let textBehind = null;
+  // The presents the text layer has not caught up with yet, each as its
+  // cells and the indices of those that changed, oldest first.
+  const textBehind = [];
   function catchUpText() {
-    if (textBehind === null) return;
-    const changed = textBehind;
-    textBehind = null;
-    textLayer.present(HEAPU8.subarray(cellsAddress, cellsAddress + 4000), changed);
+    for (const behind of textBehind.splice(0)) textLayer.present(behind.cells, behind.changed);
+  }
+  // The page made whole, then `next` (if any).
+  function settle(next) {
+    return loadRest().then(() => {
+      finish();
+      catchUpText();
+      if (next) next();
+    }, (error) => console.error(error.message));
   }
 
   return {
     present(address, cursorRow, cursorColumn, cursorVisible, beeps) {
       cellsAddress = address;
       const cells = HEAPU8.subarray(address, address + 4000);
+      // The first screen is drawn on the canvas before the page around it
+      // changes, and the screen focused before that: neither then waits for
+      // the page's style to be worked out again.
+      if (firstScreen) screen.focus({ focusVisible: false });  // the ring is for finding the screen again by Tab
       const changed = canvasScreen.present(cells);
-      if (firstScreen) {
-        textBehind = changed;
-        requestAnimationFrame(() => setTimeout(catchUpText));
-        setTimeout(catchUpText, 100);  // a page out of view draws no frame
-      } else {
-        catchUpText();
-        textLayer.present(cells, changed);
-      }
+      showScreen();
+      if (finished) textLayer.present(cells, changed);
+      else textBehind.push({ cells: cells.slice(), changed });
       const cursorAttribute = cells[((cursorRow - 1) * 80 + cursorColumn - 1) * 2 + 1];
       cursor.present(cursorRow, cursorColumn, cursorVisible, cursorAttribute, changed.length > 0);
-      if (cursorRow !== cursorAt.row || cursorColumn !== cursorAt.column) {
+      if (finished && (cursorRow !== cursorAt.row || cursorColumn !== cursorAt.column)) {
         softKeyboard.place(cursorRow, cursorColumn, fit.scale);
       }
       cursorAt = { row: cursorRow, column: cursorColumn, visible: cursorVisible };
-      if (!cursorVisible && softKeyboard.focused()) screen.focus();
+      if (finished && !cursorVisible && softKeyboard.focused()) screen.focus();
       if (beeps > 0) beep();
       if (firstScreen) {
         firstScreen = false;
         performance.mark('kelvo-first-screen');
-        askForFiles();
-        // Once they are in, the worker's copy takes them from the browser's cache.
-        Promise.all(arriving.values()).then(keepForOffline);
+        requestAnimationFrame(() => setTimeout(() => settle()));
+        setTimeout(() => settle(), 100);  // a page out of view draws no frame
       }
     },
     takeInput() {
@@ -303,29 +362,33 @@ const kelvoPage = (() => {
     },
     programEnded(exitCode, writtenFile) {
       ended = true;
-      offerEnd(exitCode, writtenFile);
+      settle(() => {
+        offerEnd(exitCode, writtenFile);
+        endOffered = true;
+      });
     },
     // For tests: the program's screen model as it stands (the program waits,
     // so it is what was presented; after its end, the last one presented)
-    // and what the canvas has drawn of it.
+    // and what the canvas has drawn of it, once the page is whole.
     ready() {
-      return canvasScreen !== null && textBehind === null;
+      return finished && textBehind.length === 0 && ended === endOffered;
     },
     snapshot() {
+      // (The parts a page not yet whole lacks read as empty.)
       const live = !ended && cellsAddress !== 0;
       const model = live ? HEAPU8.subarray(cellsAddress, cellsAddress + 4000) : canvasScreen.cells;
       return {
         model: Array.from(model),
         drawn: canvasScreen.drawnState(),
         cursor: cursor.state(),
-        texts: textLayer.texts.slice(),
+        texts: finished ? textLayer.texts.slice() : new Array(25).fill(''),
         announced: announcer.textContent,
         waiting: waiter !== null,
         queued: queue.length,
         ended,
         pointerInput: pointerTaken,
         fit: Object.assign({ keysShown: !keysPanel.hidden }, fit),
-        softKeyboard: { focused: softKeyboard.focused(), text: softKeyboard.field.value },
+        softKeyboard: finished ? { focused: softKeyboard.focused(), text: softKeyboard.field.value } : { focused: false, text: '' },
       };
     },
   };

@@ -309,7 +309,7 @@ export function siteCopy({ replace = {}, remove = [], testPrograms = false } = {
 }
 
 export function fontAtlas() {
-  return fs.readFileSync(path.join(kSite, 'vga8x16.font'));
+  return fs.readFileSync(path.join(kTestPrograms, 'vga8x16.font'));
 }
 
 // Runs in the page: the program's state (PageSession.snapshot), or null
