@@ -164,8 +164,8 @@ web: deps-web configure
 # SITE=folder, by default the build's own.
 SITE ?= $(WEB_BUILD)/site
 web-worker:
-	cmake -DSITE=$(abspath $(SITE)) -DTEMPLATE=$(abspath web/page/service-worker.js.in) \
-	  -DOUTPUT=$(abspath $(SITE))/service-worker.js -P web/service_worker.cmake
+	NODE_PATH=$(DEBIAN_NODE_MODULES) cmake -DSITE=$(abspath $(SITE)) -DTEMPLATE=$(abspath web/page/service-worker.js.in) \
+	  -DOUTPUT=$(abspath $(SITE))/service-worker.js -DTERSER=$$(command -v terser) -P web/service_worker.cmake
 	cmake -DSITE=$(abspath $(SITE)) -P web/compress_site.cmake
 
 # A suite whose failed test leaves a browser or server open would keep node

@@ -49,3 +49,13 @@ set(KELVO_CACHE_NAME "kelvo-${build}")
 set(KELVO_SITE_FILES "${names}")
 set(KELVO_SITE_DIGESTS "${digest_table}")
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)
+# With -DTERSER=terser, minified in place: every visit fetches the worker,
+# and its comments are half its bytes. Its top-level names stay, and its
+# strings keep single quotes (the tests read kCacheName and kFiles back).
+if(TERSER)
+  execute_process(COMMAND ${TERSER} ${OUTPUT} --compress --mangle --format quote_style=1 -o ${OUTPUT}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "terser could not minify ${OUTPUT}")
+  endif()
+endif()

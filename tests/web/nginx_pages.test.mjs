@@ -147,7 +147,7 @@ describe('the site behind nginx', { skip: nginxSkipReason() ?? false }, () => {
     const asItIs = await siteRequest(copy, { path: '/noise.bin', headers: take });
     assert.equal(asItIs.headers['content-encoding'], undefined);
     assert.equal(asItIs.body.toString('hex'), noise.toString('hex'));
-    const files = /const kFiles = \[([^\]]*)\]/.exec(fs.readFileSync(path.join(folder, 'service-worker.js'), 'utf8'))[1];
+    const files = /\bkFiles\s*=\s*\[([^\]]*)\]/.exec(fs.readFileSync(path.join(folder, 'service-worker.js'), 'utf8'))[1];
     assert.ok(!files.includes('.gz'), `the worker keeps the files, not their .gz: ${files}`);
     assert.ok(files.includes("'noise.bin'") && !files.includes("'kelvo002.004'"), files);
   });

@@ -21,8 +21,8 @@ import { startStaticServer } from '../harness/browser/static_server.mjs';
 function workerOf(folder) {
   const text = fs.readFileSync(path.join(folder, 'service-worker.js'), 'utf8');
   return {
-    cache: /const kCacheName = '([^']+)'/.exec(text)[1],
-    files: /const kFiles = \[([^\]]*)\]/.exec(text)[1].split(',').map((name) => name.trim().replace(/'/g, '')),
+    cache: /\bkCacheName\s*=\s*'([^']+)'/.exec(text)[1],
+    files: /\bkFiles\s*=\s*\[([^\]]*)\]/.exec(text)[1].split(',').map((name) => name.trim().replace(/'/g, '')),
   };
 }
 
