@@ -46,6 +46,22 @@ describe('the reader in the browser', () => {
     await session.close();
   });
 
+  // The module comes as hex digits in the script; an engine without
+  // Uint8Array.fromHex reads them with the page's own loop.
+  test('without Uint8Array.fromHex the module is read from its digits all the same', async () => {
+    const page = await site.browser.newPage();
+    await page.evaluateOnNewDocument(() => { delete Uint8Array.fromHex; });
+    const session = new PageSession(page);
+    await page.goto(site.server.url);
+    await session.waitFor((s) => s !== null && s.waiting, 'the program to start');
+    assert.equal(await page.evaluate(() => typeof Uint8Array.fromHex), 'undefined');
+    const snapshot = await session.settle();
+    assert.equal(fixtureDifference(snapshot.model, readScreenFixture('connect_screen.txt')), null);
+    assert.equal(await session.canvasDifference(atlas), null);
+    assert.deepEqual(session.errors, []);
+    await session.close();
+  });
+
   test('the break key does not end the connect screen; Ctrl+C does, as an ordinary key', async () => {
     const session = await PageSession.open(site.browser, site.server.url);
     await session.press('Backslash', ['Control']);
