@@ -31,10 +31,18 @@ else()
   # compiling it (on another thread) before anything else of the script
   # runs: the page fetches no module of its own, and the compiling goes on
   # while the script sets the page up (page.js takes the compiled module).
+  # An engine without Uint8Array.fromHex reads the digits with a loop.
   file(READ ${MODULE} module HEX)
   file(READ ${SCRIPT} text)
-  set(input ${OUTPUT}.whole)
-  file(WRITE ${input} "const kelvoModule=WebAssembly.compile(((hex)=>{if(typeof Uint8Array.fromHex==='function')return Uint8Array.fromHex(hex);const bytes=new Uint8Array(hex.length/2);for(let at=0;at<bytes.length;++at)bytes[at]=parseInt(hex.substr(at*2,2),16);return bytes})(\"${module}\"));\n${text}")
+  set(bytes_of "(hex) => {
+  if (typeof Uint8Array.fromHex === 'function') return Uint8Array.fromHex(hex);
+  const bytes = new Uint8Array(hex.length / 2);
+  for (let at = 0; at < bytes.length; ++at) bytes[at] = parseInt(hex.substr(at * 2, 2), 16);
+  return bytes;
+}")
+  # Beside SCRIPT, so that a build broken off leaves nothing in the site.
+  set(input ${SCRIPT}.whole)
+  file(WRITE ${input} "const kelvoModule = WebAssembly.compile((${bytes_of})('${module}'));\n${text}")
 endif()
 execute_process(COMMAND ${TERSER} ${input} --compress --mangle reserved=[${kept},kelvoModule] ${toplevel} -o ${OUTPUT}
                 RESULT_VARIABLE failed)
