@@ -98,6 +98,23 @@ export async function emulate(page, device) {
   });
 }
 
+// Polls `snapshot()` until `condition` holds and returns that snapshot;
+// throws after `timeout` ms, showing the screen, or as soon as `errors` (the
+// page's uncaught errors so far) is not empty.
+export async function pollSnapshot(snapshot, condition, what, timeout, errors = []) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const last = await snapshot();
+    if (condition(last)) return last;
+    if (errors.length > 0) throw new Error(`page error while waiting for ${what}: ${errors.join('; ')}`);
+    if (Date.now() > end) {
+      const screen = last === null ? '(no screen)' : last.texts.join('\n');
+      throw new Error(`timed out waiting for ${what}; the screen shows:\n${screen}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 export class PageSession {
   // `device`: one of the devices above, or null for the browser's default
   // window (800 x 600, a mouse).
@@ -125,19 +142,8 @@ export class PageSession {
   }
 
   // Polls the snapshot until `condition` holds; throws after `timeout`.
-  async waitFor(condition, what, timeout = 10000) {
-    const end = Date.now() + timeout;
-    let last = null;
-    for (;;) {
-      last = await this.snapshot();
-      if (condition(last)) return last;
-      if (this.errors.length > 0) throw new Error(`page error while waiting for ${what}: ${this.errors.join('; ')}`);
-      if (Date.now() > end) {
-        const screen = last === null ? '(no screen)' : last.texts.join('\n');
-        throw new Error(`timed out waiting for ${what}; the screen shows:\n${screen}`);
-      }
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+  waitFor(condition, what, timeout = 10000) {
+    return pollSnapshot(() => this.snapshot(), condition, what, timeout, this.errors);
   }
 
   // Waits until the program has taken every key and waits for the next.

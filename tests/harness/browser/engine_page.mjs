@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  checkCanvas, fontAtlas, kVgaPalette, shownCursorInPage, snapshotInPage, statusLineInPage,
+  checkCanvas, fontAtlas, kVgaPalette, pollSnapshot, shownCursorInPage, snapshotInPage, statusLineInPage,
 } from './browser_session.mjs';
 
 export class EnginePage {
@@ -29,17 +29,8 @@ export class EnginePage {
   }
 
   // Polls the snapshot until `condition` holds; throws after `timeout`.
-  async waitFor(condition, what, timeout = 10000) {
-    const end = Date.now() + timeout;
-    for (;;) {
-      const last = await this.snapshot();
-      if (condition(last)) return last;
-      if (Date.now() > end) {
-        const screen = last === null ? '(no screen)' : last.texts.join('\n');
-        throw new Error(`timed out waiting for ${what}; the screen shows:\n${screen}`);
-      }
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+  waitFor(condition, what, timeout = 10000) {
+    return pollSnapshot(() => this.snapshot(), condition, what, timeout);
   }
 
   // Waits until `condition` holds once the program has taken every key and
